@@ -1,0 +1,70 @@
+#include "platform/vcl/Application.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <new>
+
+TApplication* Application = nullptr;
+
+TApplication::TApplication(int& argc, char** argv) : argc_(argc), argv_(argv)
+{
+    Application = this;
+}
+
+TApplication::~TApplication()
+{
+    if (Application == this)
+        Application = nullptr;
+}
+
+QString ErrorReportText(const QString& message)
+{
+    if (message.isEmpty())
+        return message;
+    const char16_t last = message.back().unicode();
+    if (last == u'.' || last < u'.')
+        return message;
+    return message + u'.';
+}
+
+void TApplication::ShowException(const Exception& e)
+{
+    const QString text = ErrorReportText(e.Message());
+    if (reportSink_) {
+        reportSink_(Title, text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, Title, text, QMessageBox::Ok,
+                    QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                                      : QApplication::activeWindow());
+    box.exec();
+}
+
+void TApplication::HandleException()
+{
+    try {
+        throw;
+    } catch (const EAbort&) {
+    } catch (const Exception& e) {
+        ShowException(e);
+    } catch (const std::bad_alloc&) {
+        ShowException(EOutOfResources());
+    } catch (const std::exception& e) {
+        ShowException(Exception(QString::fromLocal8Bit(e.what())));
+    }
+}
+
+int TApplication::ParamCount() const
+{
+    int count = 0;
+    for (int i = 1; i < argc_ && argv_[i] && argv_[i][0] != '\0'; ++i)
+        ++count;
+    return count;
+}
+
+QByteArray TApplication::ParamStr(int index) const
+{
+    if (index < 0 || index >= argc_ || !argv_[index])
+        return {};
+    return QByteArray(argv_[index]);
+}

@@ -1,0 +1,26 @@
+#pragma once
+// A bitmap at the screen's colour depth (24 bits per pixel here). It comes into being white when
+// it is given its size.
+
+#include <QImage>
+#include <QString>
+
+class TBitmap {
+public:
+    int Width() const { return image_.width(); }
+    int Height() const { return image_.height(); }
+    void SetWidth(int width);
+    void SetHeight(int height);
+
+    // The pixels, Format_RGB888.
+    QImage& Canvas() { return image_; }
+    const QImage& Image() const { return image_; }
+
+    // Writes an uncompressed 24-bit BMP file. Raises EFCreateError when the file cannot be
+    // created, EWriteError when writing fails; an existing file is left as it was on failure.
+    void SaveToFile(const QString& path) const;
+
+private:
+    void resize(int width, int height);
+    QImage image_;
+};

@@ -1,0 +1,86 @@
+#include "platform/vcl/TImageList.h"
+
+#include "platform/vcl/TIcon.h"
+
+#include <QPainter>
+
+namespace {
+
+// Pixels with alpha below half are transparent in the mask; the picture a view draws leaves them
+// out completely and keeps the others as they are (soft edges blend as on screen).
+QImage throughMask(const QImage& colour)
+{
+    QImage shown = colour;
+    for (int y = 0; y < shown.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(shown.scanLine(y));
+        for (int x = 0; x < shown.width(); ++x)
+            if (qAlpha(line[x]) < 128)
+                line[x] = 0;
+    }
+    return shown;
+}
+
+QImage atSize(const QImage& image, int width, int height)
+{
+    QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    if (argb.width() == width && argb.height() == height)
+        return argb;
+    return argb.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+        .scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+TImageList::TImageList(QObject* parent, int width, int height)
+    : QObject(parent), width_(width), height_(height)
+{
+}
+
+void TImageList::Clear()
+{
+    images_.clear();
+    emit changed();
+}
+
+int TImageList::AddIcon(const TIcon& icon)
+{
+    QImage colour;
+    if (!icon.Empty())
+        colour = atSize(IconColorImage(icon.Handle()), width_, height_);
+    if (colour.isNull()) {
+        colour = QImage(width_, height_, QImage::Format_ARGB32);
+        colour.fill(0);
+    }
+    images_.push_back({colour, QPixmap::fromImage(throughMask(colour))});
+    return Count() - 1;
+}
+
+QImage TImageList::Image(int index) const
+{
+    if (index < 0 || index >= Count())
+        return {};
+    return images_[size_t(index)].colour;
+}
+
+QImage TImageList::Mask(int index) const
+{
+    if (index < 0 || index >= Count())
+        return {};
+    const QImage& colour = images_[size_t(index)].colour;
+    QImage mask(colour.size(), QImage::Format_Mono);
+    mask.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    for (int y = 0; y < colour.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(colour.constScanLine(y));
+        for (int x = 0; x < colour.width(); ++x)
+            mask.setPixel(x, y, qAlpha(line[x]) < 128 ? 1 : 0);
+    }
+    return mask;
+}
+
+QPixmap TImageList::Pixmap(int index) const
+{
+    if (index < 0 || index >= Count())
+        return {};
+    return images_[size_t(index)].shown;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// An image list: its own copies of colour images (32-bit ARGB) and their masks, all at the list's
+// size.
+
+#include <QImage>
+#include <QObject>
+#include <QPixmap>
+#include <vector>
+
+class TIcon;
+class TBitmap;
+
+class TImageList : public QObject {
+    Q_OBJECT
+public:
+    explicit TImageList(QObject* parent = nullptr, int width = 16, int height = 16);
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    int Count() const { return int(images_.size()); }
+
+    void Clear();
+    // Adds a copy of the icon's image, scaled to the list's size; an empty icon adds a blank
+    // (fully transparent) image. Returns the new image's position.
+    int AddIcon(const TIcon& icon);
+
+    // The stored colour image (ARGB32, not premultiplied) and its mask (Format_Mono,
+    // 1 = transparent). Null images for an index out of range.
+    QImage Image(int index) const;
+    QImage Mask(int index) const;
+    // What a view draws: the image through its mask.
+    QPixmap Pixmap(int index) const;
+
+    // The image drawn through its mask on white, at the list's size.
+    void GetBitmap(int index, TBitmap& bitmap) const;
+    // Hands the icon a new icon handle made from the image and its mask.
+    void GetIcon(int index, TIcon& icon) const;
+
+signals:
+    void changed();
+
+private:
+    struct Entry {
+        QImage colour; // ARGB32
+        QPixmap shown; // the colour image through its mask, ready to draw
+    };
+    int width_;
+    int height_;
+    std::vector<Entry> images_;
+};
