@@ -1,0 +1,30 @@
+# Shared by tools/run.sh and tools/test.sh: installs the Debian packages a step needs when they
+# are missing (apt-get as root; otherwise prints the apt-get line and stops).
+
+# Building the program.
+BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+                fonts-ipafont-gothic)
+# Running every test: the sanitizer and fuzzing compiler, the X server for the end-to-end tests and
+# the tools that drive and observe it, and the desktop-integration validators.
+TEST_PACKAGES=("${BUILD_PACKAGES[@]}" clang-14 libclang-rt-14-dev llvm-14 xvfb xauth xdotool xclip
+               imagemagick x11-utils util-linux desktop-file-utils appstream dpkg-dev file)
+
+need_packages() {
+    local missing=()
+    local p
+    for p in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$p")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "Installing: ${missing[*]}"
+        DEBIAN_FRONTEND=noninteractive apt-get update -q
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+    else
+        echo "Missing Debian packages. Install them first with:" >&2
+        echo "  sudo apt-get install ${missing[*]}" >&2
+        exit 1
+    fi
+}

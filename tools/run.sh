@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds Glyphbrowser and starts it, with an optional file to show: tools/run.sh [FILE]
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/tools/packages.sh"
+need_packages "${BUILD_PACKAGES[@]}"
+
+build="${GLYPH_BUILD_DIR:-$root/build}"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLYPH_TESTS=OFF >/dev/null
+cmake --build "$build" --target glyphbrowser glyphbrowser-extract -j"$(nproc)"
+
+if [ -x "$build/app/glyphbrowser" ]; then
+    exec "$build/app/glyphbrowser" "$@"
+fi
+exec "$build/tools/glyphbrowser-extract" "$@"

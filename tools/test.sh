@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Builds Glyphbrowser and runs every test headless:
+#   1. the whole suite, built with g++;
+#   2. the whole suite again, built with clang-14 under AddressSanitizer and UBSan;
+#   3. the icon-reader fuzz target for about a minute, seeded by the fixture builder.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/tools/packages.sh"
+need_packages "${TEST_PACKAGES[@]}"
+
+jobs=$(nproc)
+build="${GLYPH_BUILD_DIR:-$root/build}"
+asan="${GLYPH_ASAN_BUILD_DIR:-$root/build-asan}"
+export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+passed=0
+failed=0
+
+run_ctest() {
+    local dir=$1
+    shift
+    local log
+    log=$(mktemp)
+    set +e
+    ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@" 2>&1 | tee "$log"
+    local status=${PIPESTATUS[0]}
+    set -e
+    local line total bad
+    line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
+    if [ -n "$line" ]; then
+        total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
+        bad=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$line")
+        passed=$((passed + total - bad))
+        failed=$((failed + bad))
+    elif [ "$status" -ne 0 ]; then
+        failed=$((failed + 1))
+    fi
+    rm -f "$log"
+    return "$status"
+}
+
+status=0
+
+echo "== 1/3 build and test (g++)"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" -j"$jobs"
+run_ctest "$build" || status=1
+
+echo "== 2/3 build and test under ASan + UBSan (clang-14)"
+CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DGLYPH_SANITIZE=ON -DGLYPH_FUZZ=ON
+cmake --build "$asan" -j"$jobs"
+run_ctest "$asan" -LE no-sanitizer || status=1
+
+echo "== 3/3 fuzz the icon readers for about a minute"
+if [ -x "$asan/tests/fuzz/fuzz_icons" ] && [ -x "$build/tests/corpus/glyph-make-corpus" ]; then
+    corpus=$(mktemp -d)
+    "$build/tests/corpus/glyph-make-corpus" "$corpus"
+    if "$asan/tests/fuzz/fuzz_icons" -max_total_time=60 -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=1 "$corpus" >"$corpus.log" 2>&1; then
+        tail -n 12 "$corpus.log"
+        passed=$((passed + 1))
+    else
+        tail -n 60 "$corpus.log"
+        echo "fuzzing found a fault" >&2
+        failed=$((failed + 1))
+        status=1
+    fi
+    rm -rf "$corpus" "$corpus.log"
+else
+    echo "fuzz target or corpus writer missing" >&2
+    failed=$((failed + 1))
+    status=1
+fi
+
+echo "Summary: $passed passed, $failed failed"
+exit "$status"
