@@ -1,0 +1,106 @@
+#include "platform/shell/ShellIcons.h"
+
+#include "platform/shell/IconFile.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
+struct ShellIconImage {
+    QImage colour; // Format_ARGB32
+    QImage mask;   // Format_Mono, 1 = transparent
+};
+
+namespace {
+
+std::atomic<long> liveHandles{0};
+
+constexpr int kLargeIconSize = 32;
+constexpr int kSmallIconSize = 16;
+
+// Transparent where alpha < 128, as the image lists derive their masks.
+QImage maskFromAlpha(const QImage& argb)
+{
+    QImage mask(argb.size(), QImage::Format_Mono);
+    mask.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    mask.fill(0);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            if (qAlpha(line[x]) < 128)
+                mask.setPixel(x, y, 1);
+        }
+    }
+    return mask;
+}
+
+UINT countIcons(const char* path)
+{
+    const auto file = glyph::IconFile::open(path);
+    return file ? UINT(file->iconCount()) : 0;
+}
+
+// Slot k of each array gets icon k; slots beyond the icons the file has now get nullptr.
+UINT extractIcons(const char* path, HICON* large, HICON* small, UINT slotCount)
+{
+    const auto file = glyph::IconFile::open(path);
+    const UINT available = file ? UINT(std::min<size_t>(file->iconCount(), slotCount)) : 0;
+    for (UINT k = 0; k < slotCount; ++k) {
+        large[k] = small[k] = nullptr;
+        if (k >= available)
+            continue;
+        glyph::IconImages images = file->images(k);
+        large[k] = CreateIconFromImage(images.render(kLargeIconSize).image);
+        small[k] = CreateIconFromImage(images.render(kSmallIconSize).image);
+    }
+    return available;
+}
+
+} // namespace
+
+UINT ExtractIconExA(const char* lpszFile, int nIconIndex, HICON* phiconLarge, HICON* phiconSmall,
+                    UINT nIcons)
+{
+    if (!lpszFile)
+        return 0;
+    if (nIconIndex == -1 && !phiconLarge && !phiconSmall && nIcons == 0)
+        return countIcons(lpszFile);
+    if (nIconIndex == 0 && phiconLarge && phiconSmall && nIcons > 0)
+        return extractIcons(lpszFile, phiconLarge, phiconSmall, nIcons);
+    return 0;
+}
+
+HICON CreateIconFromImage(const QImage& image)
+{
+    if (image.isNull())
+        return nullptr;
+    auto icon = std::make_unique<ShellIconImage>();
+    icon->colour = image.convertToFormat(QImage::Format_ARGB32);
+    icon->mask = maskFromAlpha(icon->colour);
+    ++liveHandles;
+    return icon.release(); // owned by the caller until DestroyIcon
+}
+
+bool DestroyIcon(HICON icon)
+{
+    if (!icon)
+        return false;
+    std::unique_ptr<ShellIconImage> owned(icon);
+    --liveHandles;
+    return true;
+}
+
+QImage IconColorImage(HICON icon)
+{
+    return icon ? icon->colour : QImage();
+}
+
+QImage IconMaskImage(HICON icon)
+{
+    return icon ? icon->mask : QImage();
+}
+
+long LiveIconHandleCount()
+{
+    return liveHandles.load();
+}

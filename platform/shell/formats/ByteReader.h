@@ -1,0 +1,74 @@
+#pragma once
+// Bounds-checked little-endian reads from a byte span. Every read returns nullopt (or an empty
+// reader) instead of touching a byte outside the span; offsets and lengths are 64-bit so that a
+// file's 32-bit fields can never wrap around.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace glyph {
+
+class ByteReader {
+public:
+    ByteReader() = default;
+    explicit ByteReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+
+    uint64_t size() const { return bytes_.size(); }
+    std::span<const uint8_t> bytes() const { return bytes_; }
+
+    // True when [offset, offset + length) lies inside the span.
+    bool has(uint64_t offset, uint64_t length) const
+    {
+        return offset <= bytes_.size() && length <= bytes_.size() - offset;
+    }
+
+    std::optional<uint8_t> u8(uint64_t offset) const
+    {
+        if (!has(offset, 1))
+            return std::nullopt;
+        return bytes_[offset];
+    }
+    std::optional<uint16_t> u16(uint64_t offset) const
+    {
+        if (!has(offset, 2))
+            return std::nullopt;
+        return uint16_t(bytes_[offset] | bytes_[offset + 1] << 8);
+    }
+    std::optional<uint32_t> u32(uint64_t offset) const
+    {
+        if (!has(offset, 4))
+            return std::nullopt;
+        return uint32_t(bytes_[offset]) | uint32_t(bytes_[offset + 1]) << 8 |
+               uint32_t(bytes_[offset + 2]) << 16 | uint32_t(bytes_[offset + 3]) << 24;
+    }
+    std::optional<int32_t> i32(uint64_t offset) const
+    {
+        const auto v = u32(offset);
+        if (!v)
+            return std::nullopt;
+        return int32_t(*v);
+    }
+    // Big-endian, for PNG headers.
+    std::optional<uint32_t> u32be(uint64_t offset) const
+    {
+        if (!has(offset, 4))
+            return std::nullopt;
+        return uint32_t(bytes_[offset]) << 24 | uint32_t(bytes_[offset + 1]) << 16 |
+               uint32_t(bytes_[offset + 2]) << 8 | uint32_t(bytes_[offset + 3]);
+    }
+
+    // The sub-span [offset, offset + length), or nullopt when it does not lie inside.
+    std::optional<ByteReader> sub(uint64_t offset, uint64_t length) const
+    {
+        if (!has(offset, length))
+            return std::nullopt;
+        return ByteReader(bytes_.subspan(size_t(offset), size_t(length)));
+    }
+
+private:
+    std::span<const uint8_t> bytes_;
+};
+
+} // namespace glyph

@@ -1,0 +1,25 @@
+#pragma once
+// Decodes an icon's DIB (colour rows and AND mask) to ARGB pixels.
+//
+// Depths 1, 4, 8 (colour table), 16 (5-5-5 or bit fields), 24 and 32 (BGRA or bit fields).
+// Transparency: where the image has an alpha channel with any non-zero value, that alpha; else
+// the AND mask (a set bit is transparent). A missing AND mask (cut off at the end) leaves the
+// image opaque. A colour index beyond the colour table gives opaque black.
+
+#include "platform/shell/formats/ArgbPixels.h"
+#include "platform/shell/formats/ByteSource.h"
+
+#include <optional>
+#include <span>
+
+namespace glyph {
+
+// `image` holds the whole image (header first). nullopt when its header is not one we decode or
+// its colour rows are cut short.
+std::optional<ArgbPixels> decodeDib(std::span<const uint8_t> image);
+
+// Reads the bytes the image at `image` needs (never more than its header's layout asks for) and
+// decodes them.
+std::optional<ArgbPixels> decodeDib(const ByteSource& source, ByteRange image);
+
+} // namespace glyph

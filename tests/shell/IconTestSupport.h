@@ -1,0 +1,62 @@
+#pragma once
+// Helpers shared by the icon-extraction tests: images built from a few parameters, and the
+// readers opened over built bytes.
+
+#include "platform/shell/IconFile.h"
+#include "platform/shell/formats/MemoryByteSource.h"
+#include "tests/fixtures/IconFixtureBuilder.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace icontest {
+
+inline fixture::Image image(int width, int height, int bpp, uint32_t argb = 0xFF3366CC)
+{
+    fixture::Image i;
+    i.pixels = fixture::Pixels::filled(width, height, argb);
+    i.bpp = bpp;
+    return i;
+}
+
+inline fixture::Image png(int width, int height, uint32_t argb = 0xFF3366CC)
+{
+    fixture::Image i = image(width, height, 32, argb);
+    i.png = true;
+    return i;
+}
+
+inline fixture::Group group(std::variant<uint16_t, std::string> name,
+                            std::vector<fixture::Image> images)
+{
+    fixture::Group g;
+    g.name = std::move(name);
+    g.images = std::move(images);
+    return g;
+}
+
+inline std::unique_ptr<glyph::IconFile> openBytes(std::vector<uint8_t> bytes)
+{
+    return glyph::IconFile::fromSource(std::make_unique<glyph::MemoryByteSource>(std::move(bytes)));
+}
+
+// "#7", "NAME" or "-" (an icon file), as the command-line tool prints group names.
+inline QString nameText(const glyph::GroupName& name)
+{
+    if (const auto* id = std::get_if<uint16_t>(&name))
+        return QStringLiteral("#%1").arg(*id);
+    if (const auto* text = std::get_if<std::string>(&name))
+        return QString::fromStdString(*text);
+    return QStringLiteral("-");
+}
+
+inline QStringList names(const glyph::IconFile& file)
+{
+    QStringList list;
+    for (size_t k = 0; k < file.iconCount(); ++k)
+        list << nameText(file.groupName(k));
+    return list;
+}
+
+} // namespace icontest
