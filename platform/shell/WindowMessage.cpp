@@ -1,0 +1,22 @@
+#include "platform/shell/WindowMessage.h"
+
+#include <QCoreApplication>
+
+WindowMessageEvent::WindowMessageEvent(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam)
+    : QEvent(eventType()), Msg(msg), WParam(wParam), LParam(lParam)
+{
+}
+
+QEvent::Type WindowMessageEvent::eventType()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+std::intptr_t SendWindowMessage(QObject* window, unsigned msg, std::uintptr_t wParam,
+                                std::intptr_t lParam)
+{
+    WindowMessageEvent message(msg, wParam, lParam);
+    QCoreApplication::sendEvent(window, &message);
+    return message.Result;
+}
