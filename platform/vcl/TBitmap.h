@@ -1,18 +1,19 @@
 #pragma once
 // A bitmap at the screen's colour depth (24 bits per pixel here). It comes into being white when
-// it is given its size.
+// it is given its size; a later change of size keeps the pixels that still fit and fills the rest
+// with white.
 
 #include <QImage>
 #include <QString>
 
 class TBitmap {
 public:
-    int Width() const { return image_.width(); }
-    int Height() const { return image_.height(); }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
     void SetWidth(int width);
     void SetHeight(int height);
 
-    // The pixels, Format_RGB888.
+    // The pixels, Format_RGB888 (a null image while either side is 0).
     QImage& Canvas() { return image_; }
     const QImage& Image() const { return image_; }
 
@@ -22,5 +23,7 @@ public:
 
 private:
     void resize(int width, int height);
+    int width_ = 0;
+    int height_ = 0;
     QImage image_;
 };
