@@ -1,0 +1,20 @@
+#include "platform/vcl/FileNameListModel.h"
+
+int FileNameListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(entries_.size());
+}
+
+QVariant FileNameListModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || size_t(index.row()) >= entries_.size())
+        return {};
+    return entries_[size_t(index.row())].text;
+}
+
+void FileNameListModel::setEntries(std::vector<FileNameEntry> entries)
+{
+    beginResetModel();
+    entries_ = std::move(entries);
+    endResetModel();
+}
