@@ -1,0 +1,84 @@
+#include "tools/extract/IconListing.h"
+
+#include <cstdio>
+
+namespace {
+
+// The length of the valid UTF-8 sequence at `i`, or 0.
+size_t utf8SequenceLength(const std::string& s, size_t i)
+{
+    const auto byte = [&](size_t k) { return uint8_t(s[k]); };
+    const uint8_t lead = byte(i);
+    size_t length = 0;
+    uint32_t min = 0, cp = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, min = 0x80, cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, min = 0x800, cp = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, min = 0x10000, cp = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + length > s.size())
+        return 0;
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+        cp = cp << 6 | (byte(i + k) & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000))
+        return 0;
+    return length;
+}
+
+void appendHex(std::string& out, uint8_t byte)
+{
+    char hex[5];
+    std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+    out += hex;
+}
+
+} // namespace
+
+std::string escapeField(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const auto c = uint8_t(text[i]);
+        if (c == '\\') {
+            out += "\\\\";
+            ++i;
+        } else if (c < 0x20 || c == 0x7F) {
+            appendHex(out, c);
+            ++i;
+        } else if (c < 0x80) {
+            out += char(c);
+            ++i;
+        } else if (const size_t n = utf8SequenceLength(text, i)) {
+            out.append(text, i, n);
+            i += n;
+        } else {
+            appendHex(out, c);
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::string groupField(const glyph::GroupName& name)
+{
+    if (const auto* id = std::get_if<uint16_t>(&name))
+        return "#" + std::to_string(*id);
+    if (const auto* text = std::get_if<std::string>(&name))
+        return escapeField(*text);
+    return "-";
+}
+
+std::string imageField(const std::optional<glyph::ChosenImage>& image)
+{
+    if (!image)
+        return "-";
+    return std::to_string(image->position) + ":" + std::to_string(image->width) + "x" +
+           std::to_string(image->height) + "x" + std::to_string(image->bpp);
+}

@@ -1,0 +1,73 @@
+// glyphbrowser-extract: lists the icons of a file as Glyphbrowser shows them and optionally writes
+// them as PNG files. Runs without a Qt application object, so that it starts in milliseconds.
+
+#include "tools/extract/CommandLine.h"
+#include "tools/extract/IconListing.h"
+#include "tools/extract/PngOutput.h"
+
+#include "platform/shell/IconFile.h"
+
+#include <QtGlobal>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr const char* kProgram = "glyphbrowser-extract";
+constexpr int kLargeSize = 32;
+constexpr int kSmallSize = 16;
+
+int fail(int status, const std::string& message)
+{
+    std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+    return status;
+}
+
+// Qt's PNG reader reports damaged images on standard error; an undecodable image is already
+// shown as "-", so those reports are noise here.
+void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtFatalMsg || type == QtCriticalMsg)
+        std::fprintf(stderr, "%s: %s\n", kProgram, qPrintable(message));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qInstallMessageHandler(quietMessages);
+    std::string error;
+    const auto command = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!command)
+        return fail(2, error + " (see --help)");
+    if (command->help) {
+        std::fputs(kExtractHelp, stdout);
+        return 0;
+    }
+
+    std::string whyNot;
+    const auto file = glyph::IconFile::open(command->file.c_str(), &whyNot);
+    if (!file)
+        return fail(1, "cannot read " + command->file + ": " + whyNot);
+    if (command->pngDir && !ensureDirectory(*command->pngDir, error))
+        return fail(1, error);
+
+    std::string out = std::to_string(file->iconCount()) + "\n";
+    for (size_t k = 0; k < file->iconCount(); ++k) {
+        auto images = file->images(k);
+        const glyph::RenderedIcon large = images.render(kLargeSize);
+        const glyph::RenderedIcon small = images.render(kSmallSize);
+        const std::string number = std::to_string(k + 1);
+        out += number + "\t" + groupField(file->groupName(k)) + "\t" + imageField(large.source) +
+               "\t" + imageField(small.source) + "\n";
+        if (command->pngDir) {
+            const std::string stem = *command->pngDir + "/" + number;
+            if (!writePng(large.image, stem + "-32.png", error) ||
+                !writePng(small.image, stem + "-16.png", error))
+                return fail(1, error);
+        }
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
+}
