@@ -1,0 +1,317 @@
+// The save dialog driven for real, offscreen: the name field, the Save and Cancel buttons and the
+// message boxes it raises are found and operated while the dialog runs modally.
+
+#include "platform/vcl/TSaveDialog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+const TOpenOptions kAllOptions = ofOverwritePrompt | ofHideReadOnly | ofPathMustExist | ofEnableSizing;
+
+QLineEdit* nameField(QFileDialog* dialog)
+{
+    return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+}
+
+QPushButton* button(QFileDialog* dialog, QDialogButtonBox::StandardButton which)
+{
+    auto* box = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    return box ? box->button(which) : nullptr;
+}
+
+// Runs Execute() and, once the file dialog is up, the script on it. Whatever the script leaves
+// open is cancelled, so that Execute always returns (also when a check in the script fails).
+bool execute(TSaveDialog& component, const std::function<void(QFileDialog*)>& script)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY2(dialog, "no modal file dialog");
+        script(dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    timer.start(0);
+    return component.Execute();
+}
+
+// Types the name and presses Save. A message box raised meanwhile is answered with `answer` (or
+// its first button) and its text returned; empty when none came up.
+QString typeAndSave(QFileDialog* dialog, const QString& name,
+                    QMessageBox::StandardButton answer = QMessageBox::NoButton)
+{
+    // Typed as a user types: into the focused field of the active dialog (Qt then drops a file
+    // that an earlier name selected in the list).
+    QApplication::setActiveWindow(dialog);
+    nameField(dialog)->setFocus();
+    if (!nameField(dialog)->hasFocus())
+        return QStringLiteral("(name field cannot take the focus)");
+    nameField(dialog)->setText(name);
+    QString seen;
+    QTimer timer; // fires inside a message box's own loop; dies unfired when none opens
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen = box->text();
+        QAbstractButton* reply = box->button(answer);
+        (reply ? reply : box->buttons().first())->click();
+    });
+    timer.start(0);
+    QPushButton* save = button(dialog, QDialogButtonBox::Save);
+    if (!save || !save->isEnabled())
+        return QStringLiteral("(Save button missing or disabled)");
+    save->click();
+    return seen;
+}
+
+} // namespace
+
+class SaveDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void confirm_data();
+    void confirm();
+    void overwriteDeclinedReturnsToDialog();
+    void missingFolderRefused();
+    void cancel_data();
+    void cancel();
+    void opensInCurrentDirectoryEachTime();
+    void filterShownAsGiven_data();
+    void filterShownAsGiven();
+    void sizing_data();
+    void sizing();
+
+private:
+    QString at(const QString& name) const { return QDir(dir_->path()).filePath(name); }
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString previousCurrent_;
+    TSaveDialog component_;
+};
+
+void SaveDialogTest::initTestCase()
+{
+    // Qt's file dialog keeps its state in the user's settings: keep the tests out of them.
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void SaveDialogTest::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("sub")));
+    QFile existing(at(QStringLiteral("existing.ico")));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    previousCurrent_ = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir_->path()));
+    component_.FileName = QStringLiteral("ICON1.ico");
+    component_.DefaultExt = QStringLiteral("ico");
+    component_.Filter = QStringLiteral("ｱｲｺﾝﾌｧｲﾙ(*.ico)|*.ico");
+    component_.Options = kAllOptions;
+}
+
+void SaveDialogTest::cleanup()
+{
+    QDir::setCurrent(previousCurrent_);
+    dir_.reset();
+}
+
+void SaveDialogTest::confirm_data()
+{
+    QTest::addColumn<QString>("typed"); // null: keep the proposed name
+    QTest::addColumn<int>("options");
+    QTest::addColumn<bool>("asked");   // whether a question comes up (answered Yes)
+    QTest::addColumn<QString>("result"); // relative to the folder
+
+    const int all = int(kAllOptions);
+    QTest::newRow("proposed name") << QString() << all << false << "ICON1.ico";
+    QTest::newRow("default suffix added") << "picture" << all << false << "picture.ico";
+    QTest::newRow("other extension kept") << "picture.png" << all << false << "picture.png";
+    QTest::newRow("existing subfolder") << "sub/picture" << all << false << "sub/picture.ico";
+    QTest::newRow("overwrite confirmed") << "existing" << all << true << "existing.ico";
+    QTest::newRow("overwrite without prompt option")
+        << "existing" << int(kAllOptions & ~ofOverwritePrompt) << false << "existing.ico";
+    QTest::newRow("missing folder without path option")
+        << "nosuch/picture" << int(kAllOptions & ~ofPathMustExist) << false << "nosuch/picture.ico";
+}
+
+void SaveDialogTest::confirm()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, options);
+    QFETCH(bool, asked);
+    QFETCH(QString, result);
+    component_.Options = TOpenOptions(options);
+
+    QString question;
+    const bool confirmed = execute(component_, [&](QFileDialog* dialog) {
+        QCOMPARE(nameField(dialog)->text(), QStringLiteral("ICON1.ico"));
+        question = typeAndSave(dialog, typed.isNull() ? nameField(dialog)->text() : typed,
+                               QMessageBox::Yes);
+    });
+    QVERIFY(confirmed);
+    QCOMPARE(component_.FileName, at(result));
+    if (asked)
+        QVERIFY2(question.contains(QStringLiteral("existing.ico")), qPrintable(question));
+    else
+        QCOMPARE(question, QString());
+}
+
+void SaveDialogTest::overwriteDeclinedReturnsToDialog()
+{
+    QString question;
+    bool stillOpen = false;
+    const bool confirmed = execute(component_, [&](QFileDialog* dialog) {
+        question = typeAndSave(dialog, QStringLiteral("existing"), QMessageBox::No);
+        stillOpen = dialog->isVisible();
+        typeAndSave(dialog, QStringLiteral("fresh"));
+    });
+    QVERIFY(question.contains(QStringLiteral("existing.ico")));
+    QVERIFY(stillOpen);
+    QVERIFY(confirmed);
+    QCOMPARE(component_.FileName, at(QStringLiteral("fresh.ico")));
+}
+
+void SaveDialogTest::missingFolderRefused()
+{
+    QString message;
+    bool stillOpen = false;
+    const bool confirmed = execute(component_, [&](QFileDialog* dialog) {
+        message = typeAndSave(dialog, QStringLiteral("nosuch/picture"), QMessageBox::Ok);
+        stillOpen = dialog->isVisible();
+        button(dialog, QDialogButtonBox::Cancel)->click();
+    });
+    QVERIFY2(message.contains(at(QStringLiteral("nosuch/picture.ico"))), qPrintable(message));
+    QVERIFY(stillOpen);
+    QVERIFY(!confirmed);
+    QCOMPARE(component_.FileName, QStringLiteral("ICON1.ico"));
+    QVERIFY(!QFileInfo::exists(at(QStringLiteral("nosuch"))));
+}
+
+void SaveDialogTest::cancel_data()
+{
+    QTest::addColumn<bool>("closeWindow");
+    QTest::newRow("cancel button") << false;
+    QTest::newRow("window closed") << true;
+}
+
+void SaveDialogTest::cancel()
+{
+    QFETCH(bool, closeWindow);
+    const bool confirmed = execute(component_, [&](QFileDialog* dialog) {
+        nameField(dialog)->setText(QStringLiteral("typed but cancelled"));
+        if (closeWindow)
+            dialog->close();
+        else
+            button(dialog, QDialogButtonBox::Cancel)->click();
+        QVERIFY(!dialog->isVisible());
+    });
+    QVERIFY(!confirmed);
+    QCOMPARE(component_.FileName, QStringLiteral("ICON1.ico"));
+}
+
+void SaveDialogTest::opensInCurrentDirectoryEachTime()
+{
+    QStringList shownIn;
+    auto record = [&](QFileDialog* dialog) { shownIn << dialog->directory().absolutePath(); };
+
+    // First showing: navigate elsewhere and save there.
+    QVERIFY(execute(component_, [&](QFileDialog* dialog) {
+        record(dialog);
+        dialog->setDirectory(at(QStringLiteral("sub")));
+        typeAndSave(dialog, QStringLiteral("there"));
+    }));
+    QCOMPARE(component_.FileName, at(QStringLiteral("sub/there.ico")));
+    // Second showing: back in the current directory, not where the last save went.
+    execute(component_, record);
+    // Third: the current directory moved, the dialog follows it.
+    QVERIFY(QDir::setCurrent(at(QStringLiteral("sub"))));
+    execute(component_, record);
+
+    QCOMPARE(shownIn, (QStringList{dir_->path(), dir_->path(), at(QStringLiteral("sub"))}));
+}
+
+void SaveDialogTest::filterShownAsGiven_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QStringList>("patterns");
+    QTest::newRow("icon") << "ｱｲｺﾝﾌｧｲﾙ(*.ico)|*.ico" << "ｱｲｺﾝﾌｧｲﾙ(*.ico)" << QStringList{"*.ico"};
+    QTest::newRow("bitmap") << "ﾋﾞｯﾄﾏｯﾌﾟ ﾌｧｲﾙ(*.bmp)|*.bmp" << "ﾋﾞｯﾄﾏｯﾌﾟ ﾌｧｲﾙ(*.bmp)"
+                            << QStringList{"*.bmp"};
+    QTest::newRow("description without patterns") << "Icons|*.ico;*.cur" << "Icons (*.ico *.cur)"
+                                                   << QStringList{"*.ico", "*.cur"};
+}
+
+void SaveDialogTest::filterShownAsGiven()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, shown);
+    QFETCH(QStringList, patterns);
+    component_.Filter = filter;
+
+    QStringList items;
+    QStringList modelFilters;
+    QString title;
+    execute(component_, [&](QFileDialog* dialog) {
+        auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        QVERIFY(combo);
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        QVERIFY(model);
+        modelFilters = model->nameFilters();
+        title = dialog->windowTitle();
+    });
+    QCOMPARE(items, QStringList{shown});
+    QCOMPARE(modelFilters, patterns);
+
+    // The title stays the one Qt gives a save dialog.
+    QFileDialog plain;
+    plain.setOption(QFileDialog::DontUseNativeDialog);
+    plain.setAcceptMode(QFileDialog::AcceptSave);
+    QCOMPARE(title, plain.windowTitle());
+}
+
+void SaveDialogTest::sizing_data()
+{
+    QTest::addColumn<bool>("sizing");
+    QTest::newRow("ofEnableSizing") << true;
+    QTest::newRow("fixed size") << false;
+}
+
+void SaveDialogTest::sizing()
+{
+    QFETCH(bool, sizing);
+    component_.Options = sizing ? kAllOptions : kAllOptions & ~ofEnableSizing;
+    bool resizable = !sizing;
+    execute(component_, [&](QFileDialog* dialog) {
+        resizable = dialog->minimumSize() != dialog->maximumSize() && dialog->isSizeGripEnabled();
+    });
+    QCOMPARE(resizable, sizing);
+}
+
+QTEST_MAIN(SaveDialogTest)
+#include "SaveDialogTest.moc"
