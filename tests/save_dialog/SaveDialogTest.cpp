@@ -43,7 +43,12 @@ bool execute(TSaveDialog& component, const std::function<void(QFileDialog*)>& sc
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        QVERIFY2(dialog, "no modal file dialog");
+        if (!dialog) {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (qobject_cast<QFileDialog*>(window) && window->isVisible())
+                    window->close();
+            QFAIL("the file dialog is not the active modal window");
+        }
         script(dialog);
         if (dialog->isVisible())
             dialog->reject();
