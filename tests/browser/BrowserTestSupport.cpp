@@ -105,10 +105,12 @@ void clickRow(QAbstractItemView* view, int row, bool doubleClick)
     const QModelIndex index = view->model()->index(row, 0);
     view->scrollTo(index);
     const QPoint centre = view->visualRect(index).center();
-    if (doubleClick)
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
+    if (doubleClick) {
+        // QTest sends the double-click event alone; a real one follows a press and release.
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, centre);
-    else
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, centre);
+    }
 }
 
 } // namespace browsertest

@@ -1,0 +1,75 @@
+// Run as an unprivileged user by the directory-list test: starts the directory and file lists in
+// the directory given first, opens the line of the directory given second with Enter, and prints
+// what happened, one "key<TAB>value" line each.
+
+#include "platform/vcl/Application.h"
+#include "platform/vcl/PathBytes.h"
+#include "platform/vcl/TDirectoryListBox.h"
+#include "platform/vcl/TFileListBox.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QStringList>
+#include <cstdio>
+
+namespace {
+
+struct Snapshot {
+    QStringList lines;
+    int highlighted;
+    QByteArray directory, fileListDirectory, currentDirectory;
+    bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot snapshot(const TDirectoryListBox& dirs, const TFileListBox& files)
+{
+    Snapshot s{{}, dirs.currentRow(), dirs.Directory(), files.Directory(), currentDirectory()};
+    for (int row = 0; row < dirs.count(); ++row)
+        s.lines << dirs.item(row)->text();
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication qt(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s START TARGET\n", argv[0]);
+        return 2;
+    }
+    const QByteArray start = argv[1], target = argv[2];
+    TApplication application(argc, argv);
+    QStringList reports;
+    application.setReportSinkForTesting([&](const QString&, const QString& text) { reports << text; });
+
+    changeDirectory(start);
+    TDirectoryListBox dirs;
+    TFileListBox files;
+    dirs.setFileList(&files);
+    files.show();
+    dirs.show();
+    int changes = 0;
+    QObject::connect(&files, &TFileListBox::OnChange, [&] { ++changes; });
+
+    int row = 0;
+    while (row < dirs.count() && dirs.LineDirectory(row) != target)
+        ++row;
+    if (row == dirs.count()) {
+        std::fprintf(stderr, "no line for %s\n", target.constData());
+        return 2;
+    }
+    dirs.setCurrentRow(row);
+    const Snapshot before = snapshot(dirs, files);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&dirs, &enter);
+    const Snapshot after = snapshot(dirs, files);
+
+    std::printf("report\t%s\n", reports.join(u'|').toUtf8().constData());
+    std::printf("unchanged\t%d\n", int(before == after));
+    std::printf("directory\t%s\n", after.directory.constData());
+    std::printf("filelist\t%s\n", after.fileListDirectory.constData());
+    std::printf("cwd\t%s\n", after.currentDirectory.constData());
+    std::printf("onchange\t%d\n", changes);
+    return 0;
+}
