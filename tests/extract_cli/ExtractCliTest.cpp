@@ -65,9 +65,7 @@ fixture::Image junk()
 
 QString ExtractCliTest::write(const QString& name, const std::vector<uint8_t>& bytes)
 {
-    const QString file = dir_.filePath(name);
-    fixture::writeFile(QFile::encodeName(file).toStdString(), bytes);
-    return file;
+    return writeFixture(QDir(dir_.path()), name, bytes);
 }
 
 void ExtractCliTest::initTestCase()

@@ -69,9 +69,7 @@ bool allPixels(const QImage& image, QRgb value)
 
 QString ExtractIconTest::write(const QString& name, const std::vector<uint8_t>& bytes)
 {
-    const QString file = dir_.filePath(name);
-    fixture::writeFile(QFile::encodeName(file).toStdString(), bytes);
-    return file;
+    return writeFixture(QDir(dir_.path()), name, bytes);
 }
 
 void ExtractIconTest::initTestCase()

@@ -6,6 +6,8 @@
 #include "platform/shell/formats/MemoryByteSource.h"
 #include "tests/fixtures/IconFixtureBuilder.h"
 
+#include <QDir>
+#include <QFile>
 #include <QString>
 
 #include <memory>
@@ -39,6 +41,14 @@ inline fixture::Group group(std::variant<uint16_t, std::string> name,
 inline std::unique_ptr<glyph::IconFile> openBytes(std::vector<uint8_t> bytes)
 {
     return glyph::IconFile::fromSource(std::make_unique<glyph::MemoryByteSource>(std::move(bytes)));
+}
+
+// Writes bytes as the file `name` in `dir`; returns its path.
+inline QString writeFixture(const QDir& dir, const QString& name, const std::vector<uint8_t>& bytes)
+{
+    const QString file = dir.filePath(name);
+    fixture::writeFile(QFile::encodeName(file).toStdString(), bytes);
+    return file;
 }
 
 // "#7", "NAME" or "-" (an icon file), as the command-line tool prints group names.
