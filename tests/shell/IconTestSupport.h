@@ -61,6 +61,13 @@ inline QString nameText(const glyph::GroupName& name)
     return QStringLiteral("-");
 }
 
+// "POS:WxHxBPP" or "-", as the command-line tool prints a chosen image.
+inline QString choiceText(const std::optional<glyph::ChosenImage>& c)
+{
+    return c ? QStringLiteral("%1:%2x%3x%4").arg(c->position).arg(c->width).arg(c->height).arg(c->bpp)
+             : QStringLiteral("-");
+}
+
 inline QStringList names(const glyph::IconFile& file)
 {
     QStringList list;

@@ -88,13 +88,9 @@ void ImageChoiceTest::choice()
     for (const QString& token : images.split(' '))
         list.push_back(parseImage(token));
     const auto file = openBytes(fixture::buildIco(list).bytes);
-    auto text = [](const std::optional<glyph::ChosenImage>& c) {
-        return c ? QStringLiteral("%1:%2x%3x%4").arg(c->position).arg(c->width).arg(c->height).arg(c->bpp)
-                 : QStringLiteral("-");
-    };
     auto group = file->images(0);
-    QCOMPARE(text(group.chosen(32)), large);
-    QCOMPARE(text(group.chosen(16)), small);
+    QCOMPARE(choiceText(group.chosen(32)), large);
+    QCOMPARE(choiceText(group.chosen(16)), small);
     // What render() shows is that choice (or a blank image when there is none).
     QCOMPARE(group.render(32).source, group.chosen(32));
     QCOMPARE(group.render(16).image.size(), QSize(16, 16));

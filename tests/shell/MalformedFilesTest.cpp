@@ -24,17 +24,13 @@ namespace {
 // ", "; "" for no icons.
 QString outcome(glyph::IconFile& file)
 {
-    auto text = [](const std::optional<glyph::ChosenImage>& c) {
-        return c ? QStringLiteral("%1:%2x%3x%4").arg(c->position).arg(c->width).arg(c->height).arg(c->bpp)
-                 : QStringLiteral("-");
-    };
     QStringList icons;
     for (size_t k = 0; k < file.iconCount(); ++k) {
         auto images = file.images(k);
         const glyph::RenderedIcon large = images.render(32), small = images.render(16);
         if (large.image.size() != QSize(32, 32) || small.image.size() != QSize(16, 16))
             return QStringLiteral("wrong image size");
-        icons << text(large.source) + "/" + text(small.source);
+        icons << choiceText(large.source) + "/" + choiceText(small.source);
     }
     return icons.join(", ");
 }
