@@ -1,0 +1,109 @@
+#include "forms/about/About.h"
+
+#include "resources/MainIcon.h"
+#include "ui_About.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QKeyEvent>
+#include <QPixmap>
+#include <QScreen>
+#include <algorithm>
+
+namespace {
+
+QFont pixelFont(const QString& family, int pixels)
+{
+    QFont font(family);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+} // namespace
+
+TAboutBox::TAboutBox(QWidget* parent)
+    : QDialog(parent)
+{
+    Ui::TAboutBox ui;
+    ui.setupUi(this);
+    Label1 = ui.Label1;
+    Label2 = ui.Label2;
+    Label3 = ui.Label3;
+    Button1 = ui.Button1;
+    Label4 = ui.Label4;
+    Panel1 = ui.Panel1;
+    Image1 = ui.Image1;
+
+    // A dialog frame with a close box only. Qt::Dialog alone would let the window manager add
+    // its usual buttons.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+
+    // Pixel sizes cannot be written in a .ui file. The dialog's font is the one the OK button
+    // takes; each label has its own and sizes itself to its text, keeping its left and top.
+    setFont(pixelFont(QStringLiteral("ＭＳ Ｐゴシック"), 12));
+    Label1->setFont(pixelFont(QStringLiteral("Times New Roman"), 32));
+    for (QLabel* label : {Label2, Label3, Label4})
+        label->setFont(pixelFont(QStringLiteral("Times New Roman"), 12));
+    for (QLabel* label : {Label1, Label2, Label3, Label4})
+        label->adjustSize();
+
+    Image1->setPixmap(QPixmap::fromImage(MainIconImage()));
+    Image1->adjustSize();
+
+    Button1->setFocus();
+}
+
+void TAboutBox::Button1Click()
+{
+    close();
+}
+
+void TAboutBox::setVisible(bool visible)
+{
+    // Qt centres a dialog over its parent unless it has been moved: place it ourselves, on the
+    // screen's centre the first time and where it was when it was last hidden (the user may have
+    // dragged it) after that.
+    const bool showing = visible && !isVisible();
+    const bool hiding = !visible && isVisible();
+    const bool hidingActive = hiding && isActiveWindow();
+    if (showing) {
+        focusBefore_ = QApplication::focusWidget();
+        move(lastPosition_ ? *lastPosition_ : centredOnScreen());
+    } else if (hiding) {
+        lastPosition_ = pos();
+    }
+    QDialog::setVisible(visible);
+
+    // Hiding the active window leaves no window active until the window manager picks one, and
+    // without a window manager none is picked: hand the activation and the focus back ourselves.
+    if (hidingActive && focusBefore_) {
+        focusBefore_->window()->activateWindow();
+        focusBefore_->setFocus(Qt::ActiveWindowFocusReason);
+    }
+}
+
+void TAboutBox::keyPressEvent(QKeyEvent* event)
+{
+    // QDialog rejects (closes) on Escape; this box ignores it.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+QPoint TAboutBox::centredOnScreen() const
+{
+    // Before its first showing the window manager has not told us this window's frame yet: take
+    // the main window's frame as the estimate, as Qt does for its own placement.
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const QSize frameExtra = owner && owner->isVisible()
+                                 ? owner->frameGeometry().size() - owner->size()
+                                 : frameGeometry().size() - size();
+    const QSize frame = size() + frameExtra;
+    const QScreen* screen = owner ? owner->screen() : this->screen();
+    const QRect area = screen->geometry();
+    return {area.x() + std::max(0, (area.width() - frame.width()) / 2),
+            area.y() + std::max(0, (area.height() - frame.height()) / 2)};
+}
