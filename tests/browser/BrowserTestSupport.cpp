@@ -113,4 +113,18 @@ void clickRow(QAbstractItemView* view, int row, bool doubleClick)
     }
 }
 
+bool pickEntry(QComboBox* combo, int row, Pick how)
+{
+    if (how == Pick::Mouse) {
+        combo->showPopup();
+        clickRow(combo->view(), row);
+        return true;
+    }
+    const int step = row - combo->currentIndex();
+    if (step != 1 && step != -1)
+        return false;
+    QTest::keyClick(combo, step > 0 ? Qt::Key_Down : Qt::Key_Up);
+    return true;
+}
+
 } // namespace browsertest

@@ -5,6 +5,7 @@
 #include "platform/vcl/Application.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QByteArray>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -51,5 +52,11 @@ QStringList lineTexts(const QAbstractItemView* view);
 int rowOfText(const QAbstractItemView* view, const QString& text);
 // A left click (or double click) on the middle of a row.
 void clickRow(QAbstractItemView* view, int row, bool doubleClick = false);
+
+// How the user picks an entry of a drop-down list: from the opened list with the mouse, or with
+// one arrow key while it is closed (so only a neighbour of the shown entry).
+enum class Pick { Mouse, Key };
+// False when the key cannot reach `row` in one step.
+bool pickEntry(QComboBox* combo, int row, Pick how);
 
 } // namespace browsertest
