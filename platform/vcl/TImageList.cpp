@@ -30,7 +30,18 @@ QImage atSize(const QImage& image, int width, int height)
         .convertToFormat(QImage::Format_ARGB32);
 }
 
+TImageList::AddFault& addFault()
+{
+    static TImageList::AddFault fault;
+    return fault;
+}
+
 } // namespace
+
+void TImageList::setAddFaultForTesting(AddFault fault)
+{
+    addFault() = std::move(fault);
+}
 
 TImageList::TImageList(QObject* parent, int width, int height)
     : QObject(parent), width_(width), height_(height)
@@ -45,6 +56,8 @@ void TImageList::Clear()
 
 int TImageList::AddIcon(const TIcon& icon)
 {
+    if (addFault())
+        addFault()(Count());
     QImage colour;
     if (!icon.Empty())
         colour = atSize(IconColorImage(icon.Handle()), width_, height_);

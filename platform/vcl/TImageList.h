@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPixmap>
+#include <functional>
 #include <vector>
 
 class TIcon;
@@ -35,6 +36,10 @@ public:
     void GetBitmap(int index, TBitmap& bitmap) const;
     // Hands the icon a new icon handle made from the image and its mask.
     void GetIcon(int index, TIcon& icon) const;
+
+    // Tests make an addition fail at a given position to exercise the callers' failure paths.
+    using AddFault = std::function<void(int position)>;
+    static void setAddFaultForTesting(AddFault fault);
 
 signals:
     void changed();

@@ -1,0 +1,78 @@
+#include "app/Startup.h"
+
+#include "forms/about/About.h"
+#include "forms/main/Main.h"
+#include "platform/vcl/Application.h"
+#include "resources/MainIcon.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+// Neither Japanese font package answers to the family names the windows ask for; map them to the
+// Japanese faces that are installed so that Qt does not borrow glyphs from a fallback font.
+void substituteFonts()
+{
+    const QStringList gothic = {QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"),
+                                QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL PGothic")};
+    QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"), gothic);
+    QFont::insertSubstitutions(QStringLiteral("Times New Roman"),
+                               {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")});
+}
+
+// Centres the window on its screen at its first showing.
+void centreOnScreen(QWidget& window)
+{
+    const QScreen* screen = window.screen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    const QSize frame = window.frameGeometry().size();
+    window.move(area.x() + qMax(0, (area.width() - frame.width()) / 2),
+                area.y() + qMax(0, (area.height() - frame.height()) / 2));
+}
+
+} // namespace
+
+int RunGlyphbrowser(int& argc, char** argv, const StartupHooks& hooks)
+{
+    QApplication qtApplication(argc, argv); // removes Qt's own options from argv
+    substituteFonts();
+    TApplication application(argc, argv);
+    if (hooks.reportSink)
+        application.setReportSinkForTesting(hooks.reportSink);
+    std::unique_ptr<TForm1> mainForm;
+    std::unique_ptr<TAboutBox> aboutBox;
+    try {
+        application.Title = QStringLiteral("Glyphbrowser");
+        QApplication::setApplicationDisplayName(QString());
+        QApplication::setWindowIcon(MainIconIcon());
+
+        if (hooks.beforeCreateForm)
+            hooks.beforeCreateForm("Form1");
+        mainForm = std::make_unique<TForm1>();
+        if (hooks.beforeCreateForm)
+            hooks.beforeCreateForm("AboutBox");
+        aboutBox = std::make_unique<TAboutBox>();
+        AboutBox = aboutBox.get();
+
+        // The client area below the menu bar is 592 x 354, centred at the first showing.
+        mainForm->resize(592, 354 + mainForm->menuBar()->sizeHint().height());
+        centreOnScreen(*mainForm);
+        mainForm->show();
+        if (hooks.whenRunning)
+            QTimer::singleShot(0, hooks.whenRunning);
+        QApplication::exec();
+    } catch (...) {
+        application.HandleException();
+    }
+    AboutBox = nullptr;
+    aboutBox.reset();
+    mainForm.reset();
+    return 0;
+}

@@ -1,0 +1,200 @@
+#include "forms/main/Main.h"
+
+#include "ui_Main.h"
+#include "platform/shell/ShellIcons.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/FileNameText.h"
+#include "platform/vcl/HandlerGuard.h"
+#include "platform/vcl/TDirectoryListBox.h"
+#include "platform/vcl/TDriveComboBox.h"
+#include "platform/vcl/TFileListBox.h"
+#include "platform/vcl/TFilterComboBox.h"
+#include "platform/vcl/TIcon.h"
+#include "platform/vcl/TImageList.h"
+#include "platform/vcl/TStatusBar.h"
+
+#include <QMenu>
+#include <vector>
+
+TForm1* Form1 = nullptr;
+TAboutBox* AboutBox = nullptr;
+
+namespace {
+
+// The status line: a full-width space, the count, the counter word and the file-name part of the
+// path (the bytes after the last "/", shown decoded).
+QString statusLineText(int count, const QByteArray& path)
+{
+    const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+    return QStringLiteral("\u3000%1個のアイコン %2").arg(count).arg(fileNameText(name));
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent) : TForm(parent), ui_(std::make_unique<Ui::TForm1>())
+{
+    ui_->setupUi(this);
+    // The window font; the status bar keeps the system's font.
+    QFont windowFont(QStringLiteral("ＭＳ Ｐゴシック"));
+    windowFont.setPixelSize(12);
+    setFont(windowFont);
+    ui_->StatusBar1->setFont(QApplication::font());
+
+    ListView1 = ui_->ListView1;
+    ListView2 = ui_->ListView2;
+    StatusBar1 = ui_->StatusBar1;
+    MainMenu1 = ui_->MainMenu1;
+    File1 = ui_->File1;
+    SaveAsBitmap1 = ui_->SaveAsBitmap1;
+    SaveAsIcon1 = ui_->SaveAsIcon1;
+    Exit1 = ui_->Exit1;
+    Panel1 = ui_->Panel1;
+    DriveComboBox1 = ui_->DriveComboBox1;
+    Splitter1 = ui_->Splitter1;
+    Panel2 = ui_->Panel2;
+    DirectoryListBox1 = ui_->DirectoryListBox1;
+    Splitter2 = ui_->Splitter2;
+    FileListBox1 = ui_->FileListBox1;
+    Splitter3 = ui_->Splitter3;
+    Edit1 = ui_->Edit1;
+    Copy1 = ui_->Copy1;
+    Help1 = ui_->Help1;
+    About1 = ui_->About1;
+    Copy2 = ui_->Copy2;
+    SaveAsBitmap2 = ui_->SaveAsBitmap2;
+    SaveAsIcon2 = ui_->SaveAsIcon2;
+    FilterComboBox1 = ui_->FilterComboBox1;
+
+    // The browser's links.
+    DriveComboBox1->setDirList(DirectoryListBox1);
+    DirectoryListBox1->setFileList(FileListBox1);
+    FilterComboBox1->setFileList(FileListBox1);
+
+    // What the layout data cannot hold: the separators, the image lists, the context menu and the
+    // save dialog.
+    N1 = File1->insertSeparator(Exit1);
+    N1->setObjectName(QStringLiteral("N1"));
+    ImageList1 = new TImageList(this, 32, 32);
+    ImageList1->setObjectName(QStringLiteral("ImageList1"));
+    ImageList2 = new TImageList(this, 16, 16);
+    ImageList2->setObjectName(QStringLiteral("ImageList2"));
+    ListView1->SetLargeImages(ImageList1);
+    ListView1->SetReadOnly(true);
+    ListView2->SetLargeImages(ImageList2);
+    ListView2->SetReadOnly(false);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->addAction(Copy2);
+    N5 = PopupMenu1->addSeparator();
+    N5->setObjectName(QStringLiteral("N5"));
+    PopupMenu1->addAction(SaveAsBitmap2);
+    PopupMenu1->addAction(SaveAsIcon2);
+
+    SaveDialog1 = nullptr;
+
+    Form1 = this;
+    Created();
+}
+
+TForm1::~TForm1()
+{
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::LoadIconsFromFile(const QByteArray& path)
+{
+    ListView1->Items()->Clear();
+    ListView2->Items()->Clear();
+    ImageList1->Clear();
+    ImageList2->Clear();
+
+    // The extraction is given "" for an empty path, never a null pointer.
+    const QByteArray file = path.isNull() ? QByteArray("") : path;
+    const int n = int(ExtractIconExA(file.constData(), -1, nullptr, nullptr, 0));
+    StatusBar1->SetSimpleText(statusLineText(n, path));
+    if (n < 1)
+        return;
+
+    std::vector<HICON> large(size_t(n), nullptr);
+    std::vector<HICON> small(size_t(n), nullptr);
+    TIcon icon;
+    ExtractIconExA(file.constData(), 0, large.data(), small.data(), UINT(n));
+    // Every handle passes through the one icon object, which destroys it when it receives the
+    // next one. If the loop stops early, the handles it has not reached are destroyed here.
+    struct ReleaseUnreached {
+        std::vector<HICON>& large;
+        std::vector<HICON>& small;
+        ~ReleaseUnreached()
+        {
+            for (HICON& h : large)
+                if (h)
+                    DestroyIcon(std::exchange(h, nullptr));
+            for (HICON& h : small)
+                if (h)
+                    DestroyIcon(std::exchange(h, nullptr));
+        }
+    } releaseUnreached{large, small};
+
+    for (int i = 0; i < n; ++i) {
+        icon.SetHandle(std::exchange(large.at(size_t(i)), nullptr));
+        ImageList1->AddIcon(icon);
+        TListItem item1 = ListView1->Items()->Add();
+        item1.SetImageIndex(i);
+        item1.SetCaption(QString::number(i + 1));
+
+        icon.SetHandle(std::exchange(small.at(size_t(i)), nullptr));
+        ImageList2->AddIcon(icon);
+        TListItem item2 = ListView2->Items()->Add();
+        item2.SetImageIndex(i);
+        item2.SetCaption(QString::number(i + 1));
+    }
+}
+
+void TForm1::FormCreate()
+{
+    guarded([&] {});
+}
+
+void TForm1::FormShow()
+{
+    guarded([&] {
+        if (Application->ParamCount() <= 0)
+            return;
+        LoadIconsFromFile(Application->ParamStr(1));
+    });
+}
+
+void TForm1::FileListBox1Change()
+{
+    guarded([&] { LoadIconsFromFile(FileListBox1->FileName()); });
+}
+
+void TForm1::Exit1Click()
+{
+    guarded([&] { close(); });
+}
+
+void TForm1::About1Click() {}
+void TForm1::Copy1Click() {}
+void TForm1::Edit1Click() {}
+void TForm1::File1Click() {}
+void TForm1::SaveAsBitmap1Click() {}
+void TForm1::SaveAsIcon1Click() {}
+void TForm1::ListView1MouseUp(QObject*, TMouseButton, Qt::KeyboardModifiers, int, int) {}
+void TForm1::ListView2MouseUp(QObject*, TMouseButton, Qt::KeyboardModifiers, int, int) {}
+
+bool TForm1::HasSelectedIcon() const
+{
+    return false;
+}
+
+void TForm1::CopyIconToClipboard(TListView*) {}
+
+void TForm1::Dispatch(TMessage& message)
+{
+    TForm::Dispatch(message);
+}
+
+void TForm1::WMDropFiles(TMessage&) {}

@@ -1,0 +1,89 @@
+#pragma once
+// The main window: the file browser on the left, the large-icon and small-icon catalogue views,
+// the status line, the menus and the commands.
+
+#include "platform/vcl/TForm.h"
+#include "platform/vcl/TListView.h"
+
+#include <QByteArray>
+#include <memory>
+
+class TImageList;
+class TSaveDialog;
+class QMenu;
+class QAction;
+namespace Ui {
+class TForm1;
+}
+
+class TForm1 : public TForm {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Empties both views and image lists, writes the status line, and lists every icon of the
+    // file at 32 x 32 and 16 x 16, numbered from 1. The path goes to the extraction as it is.
+    void LoadIconsFromFile(const QByteArray& path);
+
+    void Dispatch(TMessage& message) override;
+
+    // The components, as the layout data names them.
+    TListView* ListView1;
+    TImageList* ImageList1;
+    TImageList* ImageList2;
+    TListView* ListView2;
+    class TStatusBar* StatusBar1;
+    class QMenuBar* MainMenu1;
+    QMenu* File1;
+    QAction* SaveAsBitmap1;
+    QAction* SaveAsIcon1;
+    QAction* Exit1;
+    QAction* N1;
+    class TPanel* Panel1;
+    class TDriveComboBox* DriveComboBox1;
+    class TSplitter* Splitter1;
+    class TPanel* Panel2;
+    class TDirectoryListBox* DirectoryListBox1;
+    class TSplitter* Splitter2;
+    class TFileListBox* FileListBox1;
+    class TSplitter* Splitter3;
+    QMenu* Edit1;
+    QAction* Copy1;
+    QMenu* Help1;
+    QAction* About1;
+    QMenu* PopupMenu1;
+    QAction* Copy2;
+    QAction* N5;
+    TSaveDialog* SaveDialog1;
+    QAction* SaveAsBitmap2;
+    QAction* SaveAsIcon2;
+    class TFilterComboBox* FilterComboBox1;
+
+public slots:
+    void FormCreate();
+    void FileListBox1Change();
+    void Exit1Click();
+    void About1Click();
+    void Copy1Click();
+    void Edit1Click();
+    void ListView1MouseUp(QObject* Sender, TMouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void ListView2MouseUp(QObject* Sender, TMouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void SaveAsBitmap1Click();
+    void File1Click();
+    void SaveAsIcon1Click();
+    void FormShow();
+
+public:
+    bool HasSelectedIcon() const;
+    void CopyIconToClipboard(TListView* view);
+
+private:
+    void WMDropFiles(TMessage& message);
+    std::unique_ptr<Ui::TForm1> ui_;
+};
+
+// The one main window of the run, and the About box it shows.
+extern TForm1* Form1;
+class TAboutBox;
+extern TAboutBox* AboutBox;

@@ -1,0 +1,55 @@
+#include "platform/vcl/TForm.h"
+
+#include "platform/vcl/HandlerGuard.h"
+
+#include <QApplication>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShowEvent>
+
+TForm::TForm(QWidget* parent) : QMainWindow(parent)
+{
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { focusChanged(now); });
+}
+
+void TForm::Created()
+{
+    guarded([&] { emit OnCreate(); });
+}
+
+void TForm::Dispatch(TMessage&) {}
+
+void TForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // Minimising and restoring is not a new showing: OnShow runs at the first showing only.
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    guarded([&] { emit OnShow(); });
+}
+
+bool TForm::event(QEvent* event)
+{
+    return QMainWindow::event(event);
+}
+
+void TForm::focusChanged(QWidget* now)
+{
+    if (!now || now->window() != this)
+        return;
+    for (QWidget* w = now; w && w != this; w = w->parentWidget()) {
+        if (qobject_cast<QMenuBar*>(w) || qobject_cast<QMenu*>(w))
+            return;
+    }
+    // An editor inside an item view (a caption being edited) counts as the view itself.
+    for (QWidget* w = now->parentWidget(); w && w != this; w = w->parentWidget()) {
+        if (auto* view = qobject_cast<QAbstractItemView*>(w); view && view->viewport()->isAncestorOf(now)) {
+            activeControl_ = view;
+            return;
+        }
+    }
+    activeControl_ = now;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The base of the program's main window: its creation and first-showing events, the control that
+// last took the focus inside it (ActiveControl), and its message dispatch.
+
+#include <QMainWindow>
+#include <QPointer>
+#include <cstdint>
+
+// A window message as the form's dispatch receives it.
+struct TMessage {
+    unsigned Msg = 0;
+    uintptr_t WParam = 0;
+    intptr_t LParam = 0;
+    intptr_t Result = 0;
+};
+
+class TForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm(QWidget* parent = nullptr);
+
+    // The control of this window that last received the keyboard focus, also while the window is
+    // inactive; never the menu bar or a menu; a caption editor counts as its list view.
+    QWidget* ActiveControl() const { return activeControl_; }
+
+    // Receives the window's messages; the base passes every message on unhandled.
+    virtual void Dispatch(TMessage& message);
+
+signals:
+    void OnCreate();
+    void OnShow();
+
+protected:
+    // Raises OnCreate; a derived form calls it once its components exist.
+    void Created();
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void focusChanged(QWidget* now);
+    QPointer<QWidget> activeControl_;
+    bool shownOnce_ = false;
+};

@@ -1,0 +1,210 @@
+#include "platform/vcl/TListView.h"
+
+#include "platform/vcl/HandlerGuard.h"
+#include "platform/vcl/TImageList.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPalette>
+
+// --- items ----------------------------------------------------------------------------------
+
+int TListItem::ImageIndex() const { return items_->rows_[size_t(index_)].imageIndex; }
+
+void TListItem::SetImageIndex(int imageIndex)
+{
+    items_->rows_[size_t(index_)].imageIndex = imageIndex;
+    items_->rowChanged(index_);
+}
+
+QString TListItem::Caption() const { return items_->rows_[size_t(index_)].caption; }
+
+void TListItem::SetCaption(const QString& caption)
+{
+    items_->rows_[size_t(index_)].caption = caption;
+    items_->rowChanged(index_);
+}
+
+void TListItems::Clear()
+{
+    beginResetModel();
+    rows_.clear();
+    endResetModel();
+}
+
+TListItem TListItems::Add()
+{
+    const int row = Count();
+    beginInsertRows({}, row, row);
+    rows_.push_back({});
+    endInsertRows();
+    return TListItem(this, row);
+}
+
+void TListItems::setImages(TImageList* images)
+{
+    images_ = images;
+    if (!rows_.empty())
+        emit dataChanged(index(0), index(Count() - 1), {Qt::DecorationRole});
+}
+
+int TListItems::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : Count();
+}
+
+QVariant TListItems::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= Count())
+        return {};
+    const Row& row = rows_[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return row.caption;
+    case Qt::DecorationRole:
+        if (images_ && row.imageIndex >= 0 && row.imageIndex < images_->Count())
+            return images_->Pixmap(row.imageIndex);
+        return {};
+    default:
+        return {};
+    }
+}
+
+bool TListItems::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || !editable_)
+        return false;
+    rows_[size_t(index.row())].caption = value.toString();
+    rowChanged(index.row());
+    return true;
+}
+
+Qt::ItemFlags TListItems::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (editable_)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+void TListItems::rowChanged(int row)
+{
+    const QModelIndex i = index(row);
+    emit dataChanged(i, i);
+}
+
+// --- view -----------------------------------------------------------------------------------
+
+TListView::TListView(QWidget* parent) : QListView(parent), items_(new TListItems(this))
+{
+    setModel(items_);
+    setViewMode(QListView::IconMode);
+    setResizeMode(QListView::Adjust);   // re-flow on resize
+    setMovement(QListView::Static);     // items cannot be dragged around
+    setWordWrap(true);
+    setWrapping(true);
+    setFlow(QListView::LeftToRight);
+    setDragEnabled(false);
+    setAcceptDrops(false);
+    setDragDropMode(QAbstractItemView::NoDragDrop);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setLayoutMode(QListView::Batched);  // thousands of items lay out in one go
+    setBatchSize(4096);
+    setUniformItemSizes(true);
+    setTextElideMode(Qt::ElideNone);
+    // The selection stays highlighted while the view does not have the focus.
+    QPalette p = palette();
+    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText,
+               p.color(QPalette::Active, QPalette::HighlightedText));
+    setPalette(p);
+    SetReadOnly(false);
+    updateGrid();
+}
+
+void TListView::SetLargeImages(TImageList* images)
+{
+    if (images_)
+        disconnect(images_, nullptr, this, nullptr);
+    images_ = images;
+    items_->setImages(images);
+    updateGrid();
+}
+
+void TListView::SetReadOnly(bool readOnly)
+{
+    readOnly_ = readOnly;
+    items_->setEditable(!readOnly);
+    setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
+                             : QAbstractItemView::SelectedClicked);
+}
+
+void TListView::updateGrid()
+{
+    const int side = images_ ? images_->Width() : 32;
+    setIconSize(QSize(side, images_ ? images_->Height() : 32));
+    // Room for the icon and a caption of a few digits beneath it, as the desktop spaces icons.
+    setGridSize(QSize(side + 40, side + 2 * fontMetrics().height() + 10));
+    setSpacing(2);
+}
+
+std::optional<TListItem> TListView::Selected() const
+{
+    const QModelIndexList rows = selectionModel()->selectedIndexes();
+    int first = -1;
+    for (const QModelIndex& i : rows)
+        if (first < 0 || i.row() < first)
+            first = i.row();
+    if (first < 0)
+        return std::nullopt;
+    return TListItem(items_, first);
+}
+
+void TListView::SelectItem(int index)
+{
+    const QModelIndex i = items_->index(index);
+    setCurrentIndex(i);
+    selectionModel()->select(i, QItemSelectionModel::ClearAndSelect);
+}
+
+QWidget* TListView::CaptionEditor() const
+{
+    if (state() != QAbstractItemView::EditingState)
+        return nullptr;
+    QWidget* focus = QApplication::focusWidget();
+    return focus && viewport()->isAncestorOf(focus) ? focus : nullptr;
+}
+
+void TListView::mousePressEvent(QMouseEvent* event)
+{
+    // A right-button press focuses the view and selects the item under the pointer, as a left
+    // press does; a press on empty space leaves the selection to the view's own handling.
+    if (event->button() == Qt::RightButton) {
+        setFocus(Qt::MouseFocusReason);
+        const QModelIndex hit = indexAt(event->position().toPoint());
+        if (hit.isValid()) {
+            setCurrentIndex(hit);
+            selectionModel()->select(hit, QItemSelectionModel::ClearAndSelect);
+        }
+        event->accept();
+        return;
+    }
+    QListView::mousePressEvent(event);
+}
+
+void TListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QListView::mouseReleaseEvent(event);
+    TMouseButton button;
+    switch (event->button()) {
+    case Qt::LeftButton: button = mbLeft; break;
+    case Qt::RightButton: button = mbRight; break;
+    case Qt::MiddleButton: button = mbMiddle; break;
+    default: return;
+    }
+    const QPoint at = event->position().toPoint();
+    guarded([&] { emit OnMouseUp(this, button, event->modifiers(), at.x(), at.y()); });
+}

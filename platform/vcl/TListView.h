@@ -1,0 +1,101 @@
+#pragma once
+// The catalogue view: an icon-mode list view whose items carry a caption and the number of the
+// image they show from the view's image list (LargeImages). Items re-flow in a grid when the view
+// is resized, cannot be dragged, and wrap their captions under the icons. The class is named
+// exactly TListView: the program asks for a control's run-time class name.
+
+#include "platform/vcl/TImageList.h"
+
+#include <QAbstractListModel>
+#include <QListView>
+#include <QPointer>
+#include <optional>
+#include <vector>
+
+class TImageList;
+class TListItems;
+
+enum TMouseButton { mbLeft = 0, mbRight = 1, mbMiddle = 2 };
+
+// A handle to one item of a view; it stays valid while the item exists.
+class TListItem {
+public:
+    TListItem(TListItems* items, int index) : items_(items), index_(index) {}
+    int Index() const { return index_; }
+    int ImageIndex() const;
+    void SetImageIndex(int imageIndex);
+    QString Caption() const;
+    void SetCaption(const QString& caption);
+
+private:
+    TListItems* items_;
+    int index_;
+};
+
+class TListItems : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit TListItems(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+
+    void Clear();
+    TListItem Add();
+    int Count() const { return int(rows_.size()); }
+    TListItem Item(int index) { return TListItem(this, index); }
+
+    void setImages(TImageList* images);
+    void setEditable(bool editable) { editable_ = editable; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    friend class TListItem;
+    struct Row {
+        int imageIndex = -1;
+        QString caption;
+    };
+    void rowChanged(int row);
+    std::vector<Row> rows_;
+    QPointer<TImageList> images_;
+    bool editable_ = true;
+};
+
+class TListView : public QListView {
+    Q_OBJECT
+public:
+    explicit TListView(QWidget* parent = nullptr);
+
+    TListItems* Items() const { return items_; }
+
+    TImageList* LargeImages() const { return images_; }
+    void SetLargeImages(TImageList* images);
+
+    // ReadOnly refuses in-place editing of captions; otherwise a second click on the selected
+    // item opens its caption editor.
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool readOnly);
+
+    // The selected item, if any (single selection).
+    std::optional<TListItem> Selected() const;
+    void SelectItem(int index);
+
+    // The caption editor, while one is open.
+    QWidget* CaptionEditor() const;
+
+signals:
+    // Raised after the view has handled a mouse button's release, at the pointer's position in
+    // the view's client coordinates.
+    void OnMouseUp(QObject* Sender, TMouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void updateGrid();
+    TListItems* items_;
+    QPointer<TImageList> images_;
+    bool readOnly_ = false;
+};

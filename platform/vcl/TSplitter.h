@@ -1,0 +1,53 @@
+#pragma once
+// A splitter bar between controls that sit side by side in a box layout. It resizes the control
+// next to it on its aligned side (the one left of an alLeft bar, right of an alRight bar, above an
+// alTop bar). MinSize bounds both sides: the resized control never gets smaller than MinSize, and
+// never so large that the layout's stretching (client) control would get smaller than MinSize.
+// While dragged, a hatched line shows the new position; the size is applied on release; Esc
+// abandons the drag.
+
+#include <QPointer>
+#include <QWidget>
+
+class TSplitter : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString align READ align WRITE setAlign)
+    Q_PROPERTY(int minSize READ MinSize WRITE setMinSize)
+public:
+    explicit TSplitter(QWidget* parent = nullptr);
+
+    QString align() const { return align_; }
+    void setAlign(const QString& align);
+    int MinSize() const { return minSize_; }
+    void setMinSize(int size) { minSize_ = size; }
+
+    // The control the bar resizes and the layout's client control (found from the layout).
+    QWidget* ResizedControl() const;
+    QWidget* ClientControl() const;
+    // The smallest and largest extent the resized control may take now.
+    int MinimumExtent() const { return minSize_; }
+    int MaximumExtent() const;
+
+    bool Dragging() const { return dragging_; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool vertical() const { return align_ == QLatin1String("alTop") || align_ == QLatin1String("alBottom"); }
+    int extentOf(const QWidget* w) const;
+    int candidateExtent(const QPoint& globalPos) const;
+    void showLine(int extent);
+    void endDrag();
+
+    QString align_ = QStringLiteral("alLeft");
+    int minSize_ = 30;
+    bool dragging_ = false;
+    QPoint pressAt_;
+    int startExtent_ = 0;
+    int newExtent_ = 0;
+    QPointer<QWidget> line_;
+};

@@ -1,0 +1,16 @@
+#include "platform/vcl/TStatusBar.h"
+
+#include <QLabel>
+
+TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent), text_(new QLabel(this))
+{
+    text_->setObjectName(QStringLiteral("SimpleText"));
+    text_->setTextFormat(Qt::PlainText);
+    text_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    addPermanentWidget(text_, 1);
+    setSizeGripEnabled(true);
+}
+
+QString TStatusBar::SimpleText() const { return text_->text(); }
+
+void TStatusBar::SetSimpleText(const QString& text) { text_->setText(text); }

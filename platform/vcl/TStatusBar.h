@@ -1,0 +1,18 @@
+#pragma once
+// A status bar in simple mode: one text across the whole bar. The text is a permanent label, so
+// status tips (shown while menus are hovered) never erase it.
+
+#include <QStatusBar>
+
+class QLabel;
+
+class TStatusBar : public QStatusBar {
+    Q_OBJECT
+public:
+    explicit TStatusBar(QWidget* parent = nullptr);
+    QString SimpleText() const;
+    void SetSimpleText(const QString& text);
+
+private:
+    QLabel* text_;
+};

@@ -1,0 +1,77 @@
+#include "XServer.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+XServer::XServer()
+{
+    // -displayfd 1 makes the server choose a free display and write its number to stdout.
+    server_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1024x768x24",
+                                           "-nolisten", "tcp", "-noreset"});
+    if (!server_.waitForStarted(10000))
+        return;
+    QDeadlineTimer deadline(20000);
+    QByteArray out;
+    while (!deadline.hasExpired() && !out.contains('\n')) {
+        server_.waitForReadyRead(200);
+        out += server_.readAllStandardOutput();
+    }
+    const QByteArray number = out.trimmed();
+    if (!number.isEmpty())
+        display_ = QStringLiteral(":") + QString::fromLatin1(number);
+}
+
+XServer::~XServer()
+{
+    server_.terminate();
+    if (!server_.waitForFinished(5000))
+        server_.kill();
+    server_.waitForFinished(2000);
+}
+
+QProcessEnvironment XServer::environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display_);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return env;
+}
+
+QByteArray XServer::run(const QString& program, const QStringList& arguments, int* exitCode) const
+{
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.start(program, arguments);
+    p.waitForFinished(30000);
+    if (exitCode)
+        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return p.readAllStandardOutput();
+}
+
+QImage XServer::screenshot() const
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("screen.png"));
+    run(QStringLiteral("import"), {"-window", "root", file});
+    return QImage(file).convertToFormat(QImage::Format_RGB32);
+}
+
+QString XServer::focusWindow(const QString& title, int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        const QByteArray ids =
+            run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^" + title + "$"});
+        const QList<QByteArray> list = ids.split('\n');
+        if (!list.isEmpty() && !list.first().trimmed().isEmpty()) {
+            const QString id = QString::fromLatin1(list.first().trimmed());
+            run(QStringLiteral("xdotool"), {"windowfocus", "--sync", id});
+            return id;
+        }
+        QThread::msleep(100);
+    }
+    return {};
+}

@@ -1,0 +1,32 @@
+#pragma once
+// A private Xvfb server for one test, and the X tools that drive and observe it.
+
+#include <QImage>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+class XServer {
+public:
+    XServer();
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    bool running() const { return !display_.isEmpty(); }
+    QString display() const { return display_; }
+    // The environment for a program that should show its windows on this server.
+    QProcessEnvironment environment() const;
+
+    // Runs an X tool (xdotool, import, xclip...) against this server; returns its standard output.
+    QByteArray run(const QString& program, const QStringList& arguments, int* exitCode = nullptr) const;
+    // The whole screen.
+    QImage screenshot() const;
+    // Waits for a top-level window whose title is `title` and gives it the input focus (there is
+    // no window manager to do it). Returns its id, or an empty string.
+    QString focusWindow(const QString& title, int timeoutMs = 20000) const;
+
+private:
+    QProcess server_;
+    QString display_;
+};

@@ -1,0 +1,512 @@
+// The main window: the icon loader with its status line, the error report and the handler guard,
+// the first showing, the layout and its splitters.
+
+#include "forms/main/Main.h"
+#include "platform/shell/ShellIcons.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/HandlerGuard.h"
+#include "platform/vcl/TDirectoryListBox.h"
+#include "platform/vcl/TImageList.h"
+#include "platform/vcl/TPanel.h"
+#include "platform/vcl/TSplitter.h"
+#include "platform/vcl/TStatusBar.h"
+#include "tests/fixtures/IconFixtureBuilder.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <stdexcept>
+
+namespace {
+
+// Colour of icon k in the generated many-icon file: distinct and opaque.
+uint32_t colourOf(int k)
+{
+    return 0xFF000000u | (uint32_t(k) * 2654435761u >> 8 & 0xFFFFFFu);
+}
+
+fixture::Group solidGroup(uint16_t id, uint32_t argb)
+{
+    fixture::Group g;
+    g.name = id;
+    fixture::Image image;
+    image.pixels = fixture::Pixels::filled(32, 32, argb);
+    g.images.push_back(image);
+    return g;
+}
+
+QByteArray writeFixture(const QTemporaryDir& dir, const QByteArray& name,
+                        const std::vector<uint8_t>& bytes)
+{
+    const QByteArray path = QFile::encodeName(dir.path()) + '/' + name;
+    fixture::writeFile(path.toStdString(), bytes);
+    return path;
+}
+
+QStringList captions(TListView* view)
+{
+    QStringList out;
+    for (int i = 0; i < view->Items()->Count(); ++i)
+        out << view->Items()->Item(i).Caption();
+    return out;
+}
+
+struct Reports {
+    QStringList texts;
+    Reports()
+    {
+        Application->setReportSinkForTesting(
+            [this](const QString&, const QString& text) { texts << text; });
+    }
+    ~Reports() { Application->setReportSinkForTesting({}); }
+};
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QByteArray oneIcon_, threeIcons_, manyIcons_, noIcons_;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        oneIcon_ = writeFixture(dir_, "one.ico", [] {
+            fixture::Image image;
+            image.pixels = fixture::Pixels::filled(32, 32, 0xFF3366CC);
+            return fixture::buildIco({image}).bytes;
+        }());
+        threeIcons_ = writeFixture(
+            dir_, "three.exe",
+            fixture::buildPe({solidGroup(1, colourOf(1)), solidGroup(2, colourOf(2)),
+                              solidGroup(3, colourOf(3))})
+                .bytes);
+        std::vector<fixture::Group> groups;
+        for (int k = 0; k < 1000; ++k)
+            groups.push_back(solidGroup(uint16_t(k + 1), colourOf(k)));
+        manyIcons_ = writeFixture(dir_, "many.dll", fixture::buildPe(groups).bytes);
+        noIcons_ = writeFixture(dir_, "notes.txt", {'h', 'e', 'l', 'l', 'o', '\n'});
+    }
+
+    void statusLine_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("items");
+        const QByteArray d = QFile::encodeName(dir_.path());
+        QTest::newRow("empty path") << QByteArray() << QStringLiteral("\u30000個のアイコン ") << 0;
+        QTest::newRow("missing file") << QByteArray("/no/such/dir/missing.exe")
+                                      << QStringLiteral("\u30000個のアイコン missing.exe") << 0;
+        QTest::newRow("ends in a separator") << d + '/' << QStringLiteral("\u30000個のアイコン ") << 0;
+        QTest::newRow("backslash is part of the name")
+            << QByteArray("/no/such/a\\b:c.exe") << QStringLiteral("\u30000個のアイコン a\\b:c.exe") << 0;
+        QTest::newRow("no icons") << noIcons_ << QStringLiteral("\u30000個のアイコン notes.txt") << 0;
+        QTest::newRow("one icon") << oneIcon_ << QStringLiteral("\u30001個のアイコン one.ico") << 1;
+        QTest::newRow("three icons") << threeIcons_ << QStringLiteral("\u30003個のアイコン three.exe") << 3;
+        QTest::newRow("many icons") << manyIcons_ << QStringLiteral("\u30001000個のアイコン many.dll") << 1000;
+    }
+
+    void statusLine()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QString, status);
+        QFETCH(int, items);
+        TForm1 form;
+        const long handlesBefore = LiveIconHandleCount();
+        form.LoadIconsFromFile(path);
+        QCOMPARE(form.StatusBar1->SimpleText(), status);
+        QCOMPARE(form.ListView1->Items()->Count(), items);
+        QCOMPARE(form.ListView2->Items()->Count(), items);
+        QCOMPARE(form.ImageList1->Count(), items);
+        QCOMPARE(form.ImageList2->Count(), items);
+        QCOMPARE(LiveIconHandleCount(), handlesBefore);
+    }
+
+    // Names with multibyte characters, in UTF-8 and in Shift-JIS bytes (whose second bytes may be
+    // the backslash code), load and show whole.
+    void multibyteNames_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("utf-8") << QByteArray("表示ソフト.exe") << QStringLiteral("表示ソフト.exe");
+        QTest::newRow("shift-jis") << QByteArray("\x95\x5c\x8e\xa6\x83\x5c\x83\x74\x83\x67.exe")
+                                   << QStringLiteral("表示ソフト.exe");
+    }
+
+    void multibyteNames()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, shown);
+        QFile source(QFile::decodeName(threeIcons_));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QByteArray bytes = source.readAll();
+        const QByteArray path = writeFixture(dir_, name, {bytes.begin(), bytes.end()});
+        TForm1 form;
+        form.LoadIconsFromFile(path);
+        QCOMPARE(form.StatusBar1->SimpleText(), QStringLiteral("\u30003個のアイコン ") + shown);
+        QCOMPARE(form.ListView1->Items()->Count(), 3);
+    }
+
+    // Every icon is listed in file order in both views, captioned from "1", image k of each list
+    // showing icon k at the list's size.
+    void manyIconsListedInOrder()
+    {
+        TForm1 form;
+        form.LoadIconsFromFile(manyIcons_);
+        QStringList expected;
+        for (int k = 1; k <= 1000; ++k)
+            expected << QString::number(k);
+        QCOMPARE(captions(form.ListView1), expected);
+        QCOMPARE(captions(form.ListView2), expected);
+        for (int k = 0; k < 1000; ++k) {
+            QCOMPARE(form.ListView1->Items()->Item(k).ImageIndex(), k);
+            QCOMPARE(form.ListView2->Items()->Item(k).ImageIndex(), k);
+            const QImage large = form.ImageList1->Image(k);
+            const QImage small = form.ImageList2->Image(k);
+            QCOMPARE(large.size(), QSize(32, 32));
+            QCOMPARE(small.size(), QSize(16, 16));
+            QCOMPARE(large.pixel(31, 31), colourOf(k));
+            QCOMPARE(small.pixel(8, 8), colourOf(k));
+        }
+    }
+
+    void secondLoadReplacesEverything()
+    {
+        TForm1 form;
+        form.LoadIconsFromFile(manyIcons_);
+        form.ListView1->SelectItem(5);
+        form.LoadIconsFromFile(threeIcons_);
+        QCOMPARE(captions(form.ListView1), QStringList({"1", "2", "3"}));
+        QCOMPARE(captions(form.ListView2), QStringList({"1", "2", "3"}));
+        QCOMPARE(form.ImageList1->Count(), 3);
+        QVERIFY(!form.ListView1->Selected().has_value());
+        QCOMPARE(form.ImageList1->Image(0).pixel(0, 0), colourOf(1));
+        QCOMPARE(form.StatusBar1->SimpleText(), QStringLiteral("\u30003個のアイコン three.exe"));
+    }
+
+    void sameFileTwiceGivesTheSameResult()
+    {
+        TForm1 form;
+        form.LoadIconsFromFile(threeIcons_);
+        const QString status = form.StatusBar1->SimpleText();
+        QList<QImage> images;
+        for (int k = 0; k < 3; ++k)
+            images << form.ImageList1->Image(k) << form.ImageList2->Image(k);
+        const long handles = LiveIconHandleCount();
+        form.LoadIconsFromFile(threeIcons_);
+        QCOMPARE(form.StatusBar1->SimpleText(), status);
+        QCOMPARE(captions(form.ListView1), QStringList({"1", "2", "3"}));
+        for (int k = 0; k < 3; ++k) {
+            QCOMPARE(form.ImageList1->Image(k), images[2 * k]);
+            QCOMPARE(form.ImageList2->Image(k), images[2 * k + 1]);
+        }
+        QCOMPARE(LiveIconHandleCount(), handles);
+    }
+
+    // A failure inside the loop stops the load there: the items added so far stay, the status
+    // line keeps the full count, every handle is released, and the report shows the error.
+    void failureInsideTheLoop()
+    {
+        TForm1 form;
+        Reports reports;
+        const long handles = LiveIconHandleCount();
+        TImageList::setAddFaultForTesting([](int position) {
+            if (position == 1)
+                throw EOutOfResources();
+        });
+        guarded([&] { form.LoadIconsFromFile(threeIcons_); });
+        TImageList::setAddFaultForTesting({});
+        QCOMPARE(reports.texts, QStringList({QStringLiteral("システム リソースが足りません.")}));
+        QCOMPARE(form.StatusBar1->SimpleText(), QStringLiteral("\u30003個のアイコン three.exe"));
+        QCOMPARE(captions(form.ListView1), QStringList({"1"}));
+        QCOMPARE(captions(form.ListView2), QStringList({"1"}));
+        QCOMPARE(LiveIconHandleCount(), handles);
+    }
+
+    void errorReportText_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("plain") << "Disk error" << "Disk error.";
+        QTest::newRow("ends in a dot") << "Done." << "Done.";
+        QTest::newRow("ends in a blank") << "trailing " << "trailing ";
+        QTest::newRow("ends in a hyphen") << "a-" << "a-";
+        QTest::newRow("ends in a comma") << "a," << "a,";
+        QTest::newRow("ends in a slash") << "a/" << "a/.";
+        QTest::newRow("ends in a digit") << "code 5" << "code 5.";
+        QTest::newRow("ends in a double-byte character")
+            << QStringLiteral("ファイル /x を作成できません") << QStringLiteral("ファイル /x を作成できません.");
+        QTest::newRow("ends in a full-width stop") << QStringLiteral("終了。") << QStringLiteral("終了。.");
+    }
+
+    void errorReportText()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(ErrorReportText(message), shown);
+    }
+
+    // No exception crosses the event loop: the family and the C++ library's exceptions reach the
+    // report, the silent one does not.
+    void handlerGuard_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("reported");
+        QTest::newRow("family") << 0 << QStringList({"ファイル /t/x を作成できません."});
+        QTest::newRow("silent") << 1 << QStringList();
+        QTest::newRow("bad_alloc") << 2 << QStringList({"システム リソースが足りません."});
+        QTest::newRow("runtime_error") << 3 << QStringList({"broken pipe."});
+        QTest::newRow("out_of_range") << 4 << QStringList({"index 3 out of range."});
+    }
+
+    void handlerGuard()
+    {
+        QFETCH(int, kind);
+        QFETCH(QStringList, reported);
+        Reports reports;
+        bool after = false;
+        guarded([&] {
+            switch (kind) {
+            case 0: throw EFCreateError("/t/x");
+            case 1: throw EAbort();
+            case 2: throw std::bad_alloc();
+            case 3: throw std::runtime_error("broken pipe");
+            default: throw std::out_of_range("index 3 out of range");
+            }
+            after = true;
+        });
+        QVERIFY(!after);
+        QCOMPARE(reports.texts, reported);
+    }
+
+    void reportIsTitledWithTheApplication()
+    {
+        QString title;
+        Application->setReportSinkForTesting([&](const QString& t, const QString&) { title = t; });
+        Application->Title = QStringLiteral("Glyphbrowser");
+        guarded([] { throw Exception("x"); });
+        Application->setReportSinkForTesting({});
+        QCOMPARE(title, QStringLiteral("Glyphbrowser"));
+    }
+
+    void onShowRunsOnceAcrossMinimiseAndRestore()
+    {
+        TForm1 form;
+        QSignalSpy shows(&form, &TForm::OnShow);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.showMinimized();
+        QTest::qWait(20);
+        form.showNormal();
+        QTest::qWait(20);
+        QCOMPARE(shows.count(), 1);
+    }
+
+    // The client area is 592 x 354 below the menu bar; widening widens only the large-icon view;
+    // making it taller grows only the file list in the left pane, and the filter box stays 3
+    // pixels above the pane's bottom edge.
+    void layoutFollowsTheWindow()
+    {
+        TForm1 form;
+        form.resize(592, 354 + form.menuBar()->sizeHint().height());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.centralWidget()->size() + QSize(0, form.StatusBar1->height()), QSize(592, 354));
+        QCOMPARE(form.Panel1->width(), 150);
+        QCOMPARE(form.ListView2->width(), 188);
+        QCOMPARE(form.ListView1->width(), 248);
+        QCOMPARE(form.StatusBar1->height(), 19);
+        QCOMPARE(form.DirectoryListBox1->height(), 110);
+        auto* filter = form.findChild<QComboBox*>("FilterComboBox1");
+        QCOMPARE(form.Panel1->height() - filter->geometry().bottom() - 1, 3);
+
+        form.resize(form.width() + 100, form.height() + 60);
+        QTRY_COMPARE(form.ListView1->width(), 348);
+        QCOMPARE(form.Panel1->width(), 150);
+        QCOMPARE(form.ListView2->width(), 188);
+        QCOMPARE(form.DirectoryListBox1->height(), 110);
+        QCOMPARE(form.Panel1->height() - filter->geometry().bottom() - 1, 3);
+        auto* drives = form.findChild<QComboBox*>("DriveComboBox1");
+        QCOMPARE(drives->geometry(), QRect(1, 1, 147, 18));
+    }
+
+    // Each splitter keeps its own bounds: the resized control and the client control both keep
+    // at least the splitter's MinSize.
+    void splitterBounds_data()
+    {
+        QTest::addColumn<QString>("splitter");
+        QTest::addColumn<QString>("resized");
+        QTest::addColumn<int>("farAway");
+        QTest::addColumn<int>("smallest");
+        QTest::addColumn<int>("largest");
+        QTest::newRow("Splitter3") << "Splitter3" << "Panel1" << 1000 << 30 << 368;
+        QTest::newRow("Splitter1") << "Splitter1" << "ListView2" << 1000 << 3 << 433;
+        QTest::newRow("Splitter2") << "Splitter2" << "DirectoryListBox1" << 1000 << 30 << 251;
+    }
+
+    void splitterBounds()
+    {
+        QFETCH(QString, splitter);
+        QFETCH(QString, resized);
+        QFETCH(int, farAway);
+        QFETCH(int, smallest);
+        QFETCH(int, largest);
+        TForm1 form;
+        form.resize(592, 354 + form.menuBar()->sizeHint().height());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* bar = form.findChild<TSplitter*>(splitter);
+        auto* control = form.findChild<QWidget*>(resized);
+        QVERIFY(bar && control);
+        const bool vertical = splitter == "Splitter2";
+        const auto extent = [&] { return vertical ? control->height() : control->width(); };
+        const int before = extent();
+
+        // Away from the control: it grows up to its largest extent.
+        const int grow = (splitter == "Splitter1") ? -farAway : farAway;
+        drag(bar, vertical ? QPoint(0, grow) : QPoint(grow, 0));
+        QTRY_COMPARE(extent(), largest);
+        // Towards it: it shrinks down to MinSize.
+        drag(bar, vertical ? QPoint(0, -grow) : QPoint(-grow, 0));
+        QTRY_COMPARE(extent(), smallest);
+        // Esc abandons a drag.
+        drag(bar, vertical ? QPoint(0, grow / 10) : QPoint(grow / 10, 0), true);
+        QTest::qWait(20);
+        QCOMPARE(extent(), smallest);
+        Q_UNUSED(before);
+    }
+
+    // The line is shown while dragging and the size only changes on release.
+    void splitterAppliesOnRelease()
+    {
+        TForm1 form;
+        form.resize(592, 354 + form.menuBar()->sizeHint().height());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* bar = form.findChild<TSplitter*>("Splitter3");
+        const QPoint start = bar->mapToGlobal(QPoint(1, 10));
+        send(bar, QEvent::MouseButtonPress, start, Qt::LeftButton);
+        send(bar, QEvent::MouseMove, start + QPoint(40, 0), Qt::LeftButton);
+        QVERIFY(bar->Dragging());
+        QCOMPARE(form.Panel1->width(), 150);
+        send(bar, QEvent::MouseButtonRelease, start + QPoint(40, 0), Qt::LeftButton);
+        QTRY_COMPARE(form.Panel1->width(), 190);
+    }
+
+    // Status tips of the menus never erase the status line.
+    void statusLineSurvivesMenuHovering()
+    {
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.LoadIconsFromFile(threeIcons_);
+        const QString status = form.StatusBar1->SimpleText();
+        for (QMenu* menu : {form.File1, form.Edit1, form.Help1, form.PopupMenu1}) {
+            menu->popup(form.mapToGlobal(QPoint(10, 10)));
+            for (QAction* action : menu->actions()) {
+                menu->setActiveAction(action);
+                QStatusTipEvent tip(QString{});
+                QApplication::sendEvent(menu, &tip);
+            }
+            menu->hide();
+        }
+        QTest::qWait(20);
+        QCOMPARE(form.StatusBar1->SimpleText(), status);
+    }
+
+    // The views: icon mode, re-flowing grid, no dragging, wrapped captions, and captions edited
+    // in place only in the small-icon view.
+    void catalogueViewSettings()
+    {
+        TForm1 form;
+        for (TListView* view : {form.ListView1, form.ListView2}) {
+            QCOMPARE(view->viewMode(), QListView::IconMode);
+            QCOMPARE(view->resizeMode(), QListView::Adjust);
+            QCOMPARE(view->movement(), QListView::Static);
+            QVERIFY(view->wordWrap());
+            QVERIFY(!view->dragEnabled());
+            QCOMPARE(view->selectionMode(), QAbstractItemView::SingleSelection);
+            QCOMPARE(view->metaObject()->className(), "TListView");
+        }
+        QCOMPARE(form.ListView1->LargeImages(), form.ImageList1);
+        QCOMPARE(form.ListView2->LargeImages(), form.ImageList2);
+        QCOMPARE(form.ImageList1->Width(), 32);
+        QCOMPARE(form.ImageList2->Width(), 16);
+        QVERIFY(form.ListView1->ReadOnly());
+        QVERIFY(!form.ListView2->ReadOnly());
+        QCOMPARE(form.ListView1->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QCOMPARE(form.ListView2->editTriggers(), QAbstractItemView::SelectedClicked);
+    }
+
+    // The menus carry their captions, access keys and the Copy shortcut text; the context menu's
+    // Copy shows none.
+    void menus()
+    {
+        TForm1 form;
+        QCOMPARE(form.File1->title(), QStringLiteral("ファイル(&F)"));
+        QCOMPARE(form.Edit1->title(), QStringLiteral("編集(&E)"));
+        QCOMPARE(form.Help1->title(), QStringLiteral("ヘルプ(&H)"));
+        QStringList file;
+        for (QAction* a : form.File1->actions())
+            file << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(file, QStringList({"Bitmapとして保存(&B)...", "Iconとして保存(&I)...", "-", "終了(&X)"}));
+        QCOMPARE(form.Copy1->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
+        QVERIFY(form.Copy2->shortcut().isEmpty());
+        QStringList popup;
+        for (QAction* a : form.PopupMenu1->actions())
+            popup << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(popup, QStringList({"コピー(&C)", "-", "Bitmapとして保存(&B)...", "Iconとして保存(&I)..."}));
+        QCOMPARE(form.About1->text(), QStringLiteral("バージョン情報(&A)..."));
+        for (QAction* a : {form.SaveAsBitmap1, form.SaveAsIcon1, form.Copy1, form.Copy2,
+                           form.SaveAsBitmap2, form.SaveAsIcon2, form.Exit1, form.About1})
+            QVERIFY(a->isEnabled());
+    }
+
+private:
+    static void send(QWidget* target, QEvent::Type type, QPoint global, Qt::MouseButton button)
+    {
+        const QPoint local = target->mapFromGlobal(global);
+        QMouseEvent e(type, local, local, global, type == QEvent::MouseMove ? Qt::NoButton : button,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button),
+                      Qt::NoModifier);
+        QApplication::sendEvent(target, &e);
+    }
+
+    static void drag(TSplitter* bar, QPoint by, bool abandon = false)
+    {
+        const QPoint start = bar->mapToGlobal(QPoint(1, 1));
+        send(bar, QEvent::MouseButtonPress, start, Qt::LeftButton);
+        send(bar, QEvent::MouseMove, start + by / 2, Qt::LeftButton);
+        send(bar, QEvent::MouseMove, start + by, Qt::LeftButton);
+        if (abandon) {
+            QTest::keyClick(bar, Qt::Key_Escape);
+            send(bar, QEvent::MouseMove, start + by, Qt::LeftButton);
+        }
+        send(bar, QEvent::MouseButtonRelease, start + by, Qt::LeftButton);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication qtApplication(argc, argv);
+    static char program[] = "glyphbrowser";
+    static char* programArgv[] = {program, nullptr};
+    static int programArgc = 1;
+    TApplication application(programArgc, programArgv);
+    application.Title = QStringLiteral("Glyphbrowser");
+    MainWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "MainWindowTest.moc"

@@ -1,0 +1,103 @@
+// Start-up as the user meets it: the command line's first argument is loaded when the window is
+// first shown, and an exception that escapes start-up is reported and still ends with status 0.
+
+#include "tests/fixtures/IconFixtureBuilder.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+class StartupTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    QString withBlanks_;
+    QString plain_;
+
+    struct Run {
+        QStringList lines;
+        int exitCode = -1;
+    };
+
+    Run probe(const QStringList& arguments, const QString& failingForm = {})
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!failingForm.isEmpty())
+            env.insert("GLYPH_PROBE_THROW", failingForm);
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir_.path());
+        p.start(STARTUP_PROBE, arguments);
+        if (!p.waitForFinished(60000))
+            return {};
+        Run run;
+        run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        run.lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        return run;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        fixture::Image image;
+        image.pixels = fixture::Pixels::filled(32, 32, 0xFF10A040);
+        fixture::Group one{uint16_t(1), {image}};
+        fixture::Group two{uint16_t(2), {image}};
+        plain_ = dir_.filePath("two.exe");
+        fixture::writeFile(plain_.toStdString(), fixture::buildPe({one, two}).bytes);
+        withBlanks_ = dir_.filePath("my icons.ico");
+        fixture::writeFile(withBlanks_.toStdString(), fixture::buildIco({image}).bytes);
+    }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("items");
+        // The file browser's first report (an empty name) runs before the command-line file.
+        QTest::newRow("no argument") << QStringList() << "\u30000個のアイコン " << "0\t0";
+        QTest::newRow("one file") << QStringList{plain_} << "\u30002個のアイコン two.exe" << "2\t2";
+        QTest::newRow("relative path") << QStringList{"two.exe"} << "\u30002個のアイコン two.exe" << "2\t2";
+        QTest::newRow("path with blanks") << QStringList{withBlanks_} << "\u30001個のアイコン my icons.ico"
+                                          << "1\t1";
+        QTest::newRow("two arguments: only the first")
+            << QStringList{withBlanks_, plain_} << "\u30001個のアイコン my icons.ico" << "1\t1";
+        QTest::newRow("missing file") << QStringList{"/no/such/gone.exe"} << "\u30000個のアイコン gone.exe"
+                                      << "0\t0";
+        QTest::newRow("empty argument counts as none")
+            << QStringList{"", plain_} << "\u30000個のアイコン " << "0\t0";
+        QTest::newRow("Qt's own options are not arguments")
+            << QStringList{"-platform", "offscreen", plain_} << "\u30002個のアイコン two.exe" << "2\t2";
+    }
+
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, status);
+        QFETCH(QString, items);
+        const Run run = probe(arguments);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines, QStringList({"status\t" + status, "items\t" + items, "exit\t0"}));
+    }
+
+    void startupGuard_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::newRow("main window") << "Form1";
+        QTest::newRow("about box") << "AboutBox";
+    }
+
+    // A window that cannot be built: the report appears, titled with the application, and the
+    // program ends with status 0.
+    void startupGuard()
+    {
+        QFETCH(QString, failing);
+        const Run run = probe({plain_}, failing);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines, QStringList({"report\tGlyphbrowser\tcannot build " + failing + ".", "exit\t0"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(StartupTest)
+#include "StartupTest.moc"
