@@ -27,33 +27,31 @@ TFileListBox::TFileListBox(QWidget* parent)
 
 void TFileListBox::setMask(const QString& mask)
 {
-    if (mask == mask_)
-        return;
-    if (created_)
-        read(directory_, mask, fileType_);
-    else
-        mask_ = mask;
+    change(directory_, mask, fileType_);
 }
 
 void TFileListBox::setDirectory(const QByteArray& directory)
 {
-    const QByteArray path = absolutePath(directory);
-    if (path == directory_)
-        return;
-    if (created_)
-        read(path, mask_, fileType_);
-    else
-        directory_ = path;
+    change(absolutePath(directory), mask_, fileType_);
 }
 
 void TFileListBox::setFileType(TFileType fileType)
 {
-    if (fileType == fileType_)
+    change(directory_, mask_, fileType);
+}
+
+void TFileListBox::change(const QByteArray& directory, const QString& mask, TFileType fileType)
+{
+    // Exact comparisons: file systems and masks are compared as written.
+    if (directory == directory_ && mask == mask_ && fileType == fileType_)
         return;
-    if (created_)
-        read(directory_, mask_, fileType);
-    else
-        fileType_ = fileType;
+    if (created_) {
+        read(directory, mask, fileType);
+        return;
+    }
+    directory_ = directory;
+    mask_ = mask;
+    fileType_ = fileType;
 }
 
 QByteArray TFileListBox::FileName() const

@@ -72,6 +72,8 @@ protected:
                                                          const QEvent* event) const override;
 
 private:
+    // Takes the new settings; once the widget has been shown, by reading with them.
+    void change(const QByteArray& directory, const QString& mask, TFileType fileType);
     void read(const QByteArray& directory, const QString& mask, TFileType fileType);
 
     FileNameListModel* model_;

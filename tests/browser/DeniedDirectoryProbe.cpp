@@ -6,30 +6,13 @@
 #include "platform/vcl/PathBytes.h"
 #include "platform/vcl/TDirectoryListBox.h"
 #include "platform/vcl/TFileListBox.h"
+#include "tests/browser/BrowserState.h"
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QStringList>
 #include <cstdio>
 
-namespace {
-
-struct Snapshot {
-    QStringList lines;
-    int highlighted;
-    QByteArray directory, fileListDirectory, currentDirectory;
-    bool operator==(const Snapshot&) const = default;
-};
-
-Snapshot snapshot(const TDirectoryListBox& dirs, const TFileListBox& files)
-{
-    Snapshot s{{}, dirs.currentRow(), dirs.Directory(), files.Directory(), currentDirectory()};
-    for (int row = 0; row < dirs.count(); ++row)
-        s.lines << dirs.item(row)->text();
-    return s;
-}
-
-} // namespace
+using namespace browsertest;
 
 int main(int argc, char** argv)
 {
@@ -60,10 +43,10 @@ int main(int argc, char** argv)
         return 2;
     }
     dirs.setCurrentRow(row);
-    const Snapshot before = snapshot(dirs, files);
+    const BrowserState before = stateOf(dirs, files);
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(&dirs, &enter);
-    const Snapshot after = snapshot(dirs, files);
+    const BrowserState after = stateOf(dirs, files);
 
     std::printf("report\t%s\n", reports.join(u'|').toUtf8().constData());
     std::printf("unchanged\t%d\n", int(before == after));

@@ -6,6 +6,7 @@
 #include "platform/vcl/PathBytes.h"
 #include "platform/vcl/TDirectoryListBox.h"
 #include "platform/vcl/TFileListBox.h"
+#include "tests/browser/BrowserState.h"
 #include "tests/browser/BrowserTestSupport.h"
 
 #include <QProcess>
@@ -48,19 +49,6 @@ QStringList pathLines(const QByteArray& directory)
 QString reportFor(int error)
 {
     return ErrorReportText(QString::fromLocal8Bit(std::strerror(error)));
-}
-
-// Everything a failed change must leave as it was.
-struct State {
-    QStringList lines;
-    int highlighted;
-    QByteArray directory, fileListDirectory, currentDirectory;
-    bool operator==(const State&) const = default;
-};
-
-State stateOf(const TDirectoryListBox& dirs, const TFileListBox& files)
-{
-    return {lineTexts(&dirs), dirs.currentRow(), dirs.Directory(), files.Directory(), currentDirectory()};
 }
 
 // The test tree: subdirectories Alpha (holding inner), beta, Gamma, a hidden one, a link to Alpha,
@@ -276,7 +264,7 @@ void DirectoryListTest::removedDirectory()
     QVERIFY(::rmdir((tree / "beta").constData()) == 0);
 
     dirs.setCurrentRow(row);
-    const State before = stateOf(dirs, files);
+    const BrowserState before = stateOf(dirs, files);
     if (input == Input::Enter)
         QTest::keyClick(&dirs, Qt::Key_Return);
     else

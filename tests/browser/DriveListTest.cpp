@@ -179,9 +179,7 @@ void DriveListTest::choosingTheVolumeInForceDoesNothing()
 
 void DriveListTest::failedChoice_data()
 {
-    QTest::addColumn<Pick>("how");
-    QTest::newRow("mouse") << Pick::Mouse;
-    QTest::newRow("keyboard") << Pick::Key;
+    choosing_data();
 }
 
 void DriveListTest::failedChoice()
