@@ -1,6 +1,9 @@
 #include "forms/main/Main.h"
 
 #include "ui_Main.h"
+#include "forms/about/About.h"
+#include "forms/main/CopyShortcut.h"
+#include "platform/shell/DropFiles.h"
 #include "platform/shell/ShellIcons.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/FileNameText.h"
@@ -9,11 +12,15 @@
 #include "platform/vcl/TDriveComboBox.h"
 #include "platform/vcl/TFileListBox.h"
 #include "platform/vcl/TFilterComboBox.h"
+#include "platform/vcl/TBitmap.h"
+#include "platform/vcl/TClipboard.h"
 #include "platform/vcl/TIcon.h"
 #include "platform/vcl/TImageList.h"
+#include "platform/vcl/TSaveDialog.h"
 #include "platform/vcl/TStatusBar.h"
 
 #include <QMenu>
+#include <climits>
 #include <vector>
 
 TForm1* Form1 = nullptr;
@@ -91,7 +98,11 @@ TForm1::TForm1(QWidget* parent) : TForm(parent), ui_(std::make_unique<Ui::TForm1
     PopupMenu1->addAction(SaveAsBitmap2);
     PopupMenu1->addAction(SaveAsIcon2);
 
-    SaveDialog1 = nullptr;
+    SaveDialog1 = new TSaveDialog(this);
+    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+    SaveDialog1->Options = ofOverwritePrompt | ofHideReadOnly | ofPathMustExist | ofEnableSizing;
+
+    new CopyShortcut(this, [this] { CopyShortcutPressed(); });
 
     Form1 = this;
     Created();
@@ -154,7 +165,7 @@ void TForm1::LoadIconsFromFile(const QByteArray& path)
 
 void TForm1::FormCreate()
 {
-    guarded([&] {});
+    guarded([&] { DragAcceptFiles(this, true); });
 }
 
 void TForm1::FormShow()
@@ -176,25 +187,162 @@ void TForm1::Exit1Click()
     guarded([&] { close(); });
 }
 
-void TForm1::About1Click() {}
-void TForm1::Copy1Click() {}
-void TForm1::Edit1Click() {}
-void TForm1::File1Click() {}
-void TForm1::SaveAsBitmap1Click() {}
-void TForm1::SaveAsIcon1Click() {}
-void TForm1::ListView1MouseUp(QObject*, TMouseButton, Qt::KeyboardModifiers, int, int) {}
-void TForm1::ListView2MouseUp(QObject*, TMouseButton, Qt::KeyboardModifiers, int, int) {}
+void TForm1::About1Click()
+{
+    guarded([&] {
+        if (AboutBox)
+            AboutBox->exec();
+    });
+}
+
+// --- selection and command availability ----------------------------------------------------
 
 bool TForm1::HasSelectedIcon() const
 {
+    const QWidget* control = ActiveControl();
+    if (!control)
+        return false;
+    if (qstrcmp(control->metaObject()->className(), "TListView") != 0)
+        return false;
+    const auto* view = static_cast<const TListView*>(control);
+    if (view->objectName() == QLatin1String("ListView1") && view->Selected())
+        return true;
+    if (view->objectName() == QLatin1String("ListView2") && view->Selected())
+        return true;
     return false;
 }
 
-void TForm1::CopyIconToClipboard(TListView*) {}
+void TForm1::File1Click()
+{
+    guarded([&] {
+        const bool selected = HasSelectedIcon();
+        SaveAsBitmap1->setEnabled(selected);
+        SaveAsIcon1->setEnabled(selected);
+    });
+}
+
+void TForm1::Edit1Click()
+{
+    guarded([&] { Copy1->setEnabled(HasSelectedIcon()); });
+}
+
+void TForm1::CopyShortcutPressed()
+{
+    // As a menu shortcut does: open the enclosing menu's handler first, then click the item only
+    // if it is enabled.
+    Edit1Click();
+    if (Copy1->isEnabled())
+        Copy1->trigger();
+}
+
+void TForm1::ListView1MouseUp(QObject*, TMouseButton Button, Qt::KeyboardModifiers, int X, int Y)
+{
+    guarded([&] { OpenContextMenu(ListView1, Button, X, Y); });
+}
+
+void TForm1::ListView2MouseUp(QObject*, TMouseButton Button, Qt::KeyboardModifiers, int X, int Y)
+{
+    guarded([&] { OpenContextMenu(ListView2, Button, X, Y); });
+}
+
+void TForm1::OpenContextMenu(TListView* view, TMouseButton button, int x, int y)
+{
+    if (button != mbRight)
+        return;
+    if (!view->Selected())
+        return;
+    PopupMenu1->exec(view->viewport()->mapToGlobal(QPoint(x, y)));
+}
+
+// --- export commands -----------------------------------------------------------------------
+
+void TForm1::Copy1Click()
+{
+    guarded([&] {
+        if (!HasSelectedIcon())
+            return;
+        CopyIconToClipboard(static_cast<TListView*>(ActiveControl()));
+    });
+}
+
+void TForm1::CopyIconToClipboard(TListView* view)
+{
+    TBitmap bitmap;
+    const int image = view->Selected()->ImageIndex();
+    view->LargeImages()->GetBitmap(image, bitmap);
+    Clipboard()->Assign(bitmap);
+}
+
+TListView* TForm1::FocusedView() const
+{
+    // The save commands are reachable only while the focused control is a catalogue view with a
+    // selected item; anything else does nothing rather than fail.
+    auto* view = qobject_cast<TListView*>(ActiveControl());
+    return view && view->Selected() ? view : nullptr;
+}
+
+void TForm1::SaveAsBitmap1Click()
+{
+    guarded([&] {
+        TListView* view = FocusedView();
+        if (!view)
+            return;
+        SaveDialog1->FileName = QString::number(view->Selected()->Index() + 1);
+        SaveDialog1->DefaultExt = QStringLiteral("bmp");
+        SaveDialog1->Filter = QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟ ﾌｧｲﾙ(*.bmp)|*.bmp");
+        if (!SaveDialog1->Execute())
+            return;
+        TBitmap bitmap;
+        const int image = view->Selected()->ImageIndex();
+        view->LargeImages()->GetBitmap(image, bitmap);
+        bitmap.SaveToFile(SaveDialog1->FileName);
+    });
+}
+
+void TForm1::SaveAsIcon1Click()
+{
+    guarded([&] {
+        TListView* view = FocusedView();
+        if (!view)
+            return;
+        SaveDialog1->FileName = QString::number(view->Selected()->Index() + 1);
+        SaveDialog1->DefaultExt = QStringLiteral("ico");
+        SaveDialog1->Filter = QStringLiteral("ｱｲｺﾝﾌｧｲﾙ(*.ico)|*.ico");
+        if (!SaveDialog1->Execute())
+            return;
+        TIcon icon;
+        const int image = view->Selected()->ImageIndex();
+        view->LargeImages()->GetIcon(image, icon);
+        icon.SaveToFile(SaveDialog1->FileName);
+    });
+}
+
+// --- dropped files -------------------------------------------------------------------------
 
 void TForm1::Dispatch(TMessage& message)
 {
+    if (message.Msg == WM_DROPFILES) {
+        WMDropFiles(message);
+        return;
+    }
     TForm::Dispatch(message);
 }
 
-void TForm1::WMDropFiles(TMessage&) {}
+void TForm1::WMDropFiles(TMessage& message)
+{
+    guarded([&] {
+        const auto drop = reinterpret_cast<HDROP>(message.WParam);
+        // The drop is finished exactly once, also when the load fails; the error is reported
+        // after the release.
+        struct FinishDrop {
+            HDROP drop;
+            ~FinishDrop() { DragFinish(drop); }
+        } finish{drop};
+        const int count = int(DragQueryFileA(drop, 0xFFFFFFFF, nullptr, PATH_MAX));
+        if (count > 0) {
+            std::vector<char> name(PATH_MAX, '\0');
+            DragQueryFileA(drop, 0, name.data(), PATH_MAX);
+            LoadIconsFromFile(QByteArray(name.data()));
+        }
+    });
+}

@@ -80,6 +80,9 @@ public:
 
 private:
     void WMDropFiles(TMessage& message);
+    void CopyShortcutPressed();
+    void OpenContextMenu(TListView* view, TMouseButton button, int x, int y);
+    TListView* FocusedView() const;
     std::unique_ptr<Ui::TForm1> ui_;
 };
 

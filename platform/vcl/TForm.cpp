@@ -1,5 +1,6 @@
 #include "platform/vcl/TForm.h"
 
+#include "platform/shell/WindowMessage.h"
 #include "platform/vcl/HandlerGuard.h"
 
 #include <QApplication>
@@ -28,11 +29,21 @@ void TForm::showEvent(QShowEvent* event)
     if (shownOnce_)
         return;
     shownOnce_ = true;
+    // The focus starts in the first control of the tab order that can take it.
+    if (!focusWidget())
+        focusNextChild();
     guarded([&] { emit OnShow(); });
 }
 
 bool TForm::event(QEvent* event)
 {
+    if (event->type() == WindowMessageEvent::eventType()) {
+        auto* m = static_cast<WindowMessageEvent*>(event);
+        TMessage message{m->Msg, m->WParam, m->LParam, 0};
+        guarded([&] { Dispatch(message); });
+        m->Result = message.Result;
+        return true;
+    }
     return QMainWindow::event(event);
 }
 

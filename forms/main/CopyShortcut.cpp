@@ -1,0 +1,51 @@
+#include "forms/main/CopyShortcut.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace {
+
+bool isCtrlC(const QKeyEvent* key)
+{
+    const Qt::KeyboardModifiers held =
+        key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    return key->key() == Qt::Key_C && held == Qt::ControlModifier;
+}
+
+} // namespace
+
+CopyShortcut::CopyShortcut(QWidget* window, std::function<void()> run)
+    : QObject(window), window_(window), run_(std::move(run))
+{
+    qApp->installEventFilter(this);
+}
+
+CopyShortcut::~CopyShortcut()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool CopyShortcut::isForWindow(QObject* receiver) const
+{
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    if (!widget || widget->window() != window_)
+        return false;
+    return !QApplication::activeModalWidget() && !QApplication::activePopupWidget();
+}
+
+bool CopyShortcut::eventFilter(QObject* receiver, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (!isCtrlC(key) || !isForWindow(receiver))
+        return false;
+    // Claiming the override keeps the shortcut map (and its disabled action) out of it; the key
+    // press that follows is ours.
+    event->accept();
+    if (type == QEvent::KeyPress)
+        run_();
+    return true;
+}
