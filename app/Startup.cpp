@@ -65,6 +65,7 @@ int RunGlyphbrowser(int& argc, char** argv, const StartupHooks& hooks)
         mainForm->resize(592, 354 + mainForm->menuBar()->sizeHint().height());
         centreOnScreen(*mainForm);
         mainForm->show();
+        mainForm->activateWindow(); // no window manager may be there to do it (a bare X server)
         if (hooks.whenRunning)
             QTimer::singleShot(0, hooks.whenRunning);
         QApplication::exec();
