@@ -71,6 +71,7 @@ struct MainWindow {
         window.setCentralWidget(central);
         window.setGeometry(10, 30, 300, 200);
         window.show();
+        window.activateWindow(); // with no window manager nothing else activates it
     }
 };
 
