@@ -114,7 +114,7 @@ private slots:
         QTest::newRow("Label1") << "Label1" << QRect(65, 8, 0, 0) << "Glyphbrowser" << times << 32;
         QTest::newRow("Label2") << "Label2" << QRect(105, 48, 0, 0) << "Version 2.00" << times << 12;
         QTest::newRow("Label3") << "Label3" << QRect(54, 80, 0, 0)
-                                << "Copyright (C) 2026 Glyphbrowser developers" << times << 12;
+                                << "Copyright (C) 2026 Glyphbrowser team" << times << 12;
         QTest::newRow("Label4") << "Label4" << QRect(86, 92, 0, 0) << "All rights reserved." << times << 12;
         QTest::newRow("Button1") << "Button1" << QRect(99, 120, 75, 21) << "OK"
                                  << QStringLiteral("ＭＳ Ｐゴシック") << 12;
