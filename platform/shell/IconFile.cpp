@@ -16,7 +16,7 @@ IconImages::IconImages(const ByteSource& source, std::vector<std::optional<ByteR
         infos_.push_back(range ? probeImage(source_, *range) : std::nullopt);
 }
 
-const QImage* IconImages::decoded(size_t index)
+IconImages::Decoded* IconImages::decoded(size_t index)
 {
     auto it = decoded_.find(index);
     if (it == decoded_.end()) {
@@ -24,12 +24,16 @@ const QImage* IconImages::decoded(size_t index)
         if (infos_[index]->encoding == ImageEncoding::Png) {
             if (auto png = decodePng(source_, *ranges_[index]))
                 image = std::move(*png);
-        } else if (auto dib = decodeDib(source_, *ranges_[index])) {
-            image = toImage(*dib);
+        } else if (const auto dib = readDib(source_, *ranges_[index])) {
+            // Decoded straight into the image: ARGB32 rows are exactly width pixels long.
+            image = QImage(dib->layout.width, dib->layout.height, QImage::Format_ARGB32);
+            if (!image.isNull())
+                decodeDibPixels(*dib, std::span(reinterpret_cast<uint32_t*>(image.bits()),
+                                                size_t(image.sizeInBytes()) / 4));
         }
-        it = decoded_.emplace(index, std::move(image)).first;
+        it = decoded_.emplace(index, Decoded{std::move(image), {}}).first;
     }
-    return it->second.isNull() ? nullptr : &it->second;
+    return it->second.argb.isNull() ? nullptr : &it->second;
 }
 
 std::optional<ChosenImage> IconImages::chosen(int size)
@@ -48,7 +52,13 @@ RenderedIcon IconImages::render(int size)
     const auto choice = chosen(size);
     if (!choice)
         return {blankIcon(size), std::nullopt};
-    return {fitToSquare(*decoded(size_t(choice->position - 1)), size), choice};
+    Decoded& image = *decoded(size_t(choice->position - 1));
+    if (image.argb.width() == size && image.argb.height() == size)
+        return {image.argb, choice};
+    // Both sizes usually scale the same image: convert it for smooth scaling once.
+    if (image.premultiplied.isNull())
+        image.premultiplied = image.argb.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return {fitToSquare(image.premultiplied, size), choice};
 }
 
 std::unique_ptr<IconFile> IconFile::open(const char* path, std::string* whyNot)

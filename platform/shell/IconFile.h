@@ -43,12 +43,17 @@ public:
     RenderedIcon render(int size);
 
 private:
-    const QImage* decoded(size_t index);
+    // A decoded image, and its premultiplied form once it had to be scaled.
+    struct Decoded {
+        QImage argb; // null: tried, does not decode
+        QImage premultiplied;
+    };
+    Decoded* decoded(size_t index);
 
     const ByteSource& source_;
     std::vector<std::optional<ByteRange>> ranges_;
     std::vector<std::optional<ImageInfo>> infos_;
-    std::map<size_t, QImage> decoded_; // a null QImage: tried, does not decode
+    std::map<size_t, Decoded> decoded_;
 };
 
 class IconFile {

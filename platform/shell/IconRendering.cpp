@@ -12,17 +12,6 @@ QImage blankIcon(int size)
     return image;
 }
 
-QImage toImage(const ArgbPixels& pixels)
-{
-    QImage image(pixels.width, pixels.height, QImage::Format_ARGB32);
-    if (image.isNull())
-        return image;
-    for (int y = 0; y < pixels.height; ++y)
-        std::memcpy(image.scanLine(y), pixels.pixels.data() + size_t(y) * size_t(pixels.width),
-                    size_t(pixels.width) * 4);
-    return image;
-}
-
 QImage fitToSquare(const QImage& image, int size)
 {
     if (image.isNull() || size < 1)

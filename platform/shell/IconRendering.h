@@ -1,8 +1,6 @@
 #pragma once
 // Turning a decoded icon image into the square image that is shown.
 
-#include "platform/shell/formats/ArgbPixels.h"
-
 #include <QImage>
 
 namespace glyph {
@@ -10,12 +8,10 @@ namespace glyph {
 // A fully transparent size x size image (what an icon that cannot be decoded shows).
 QImage blankIcon(int size);
 
-// The pixels as a Format_ARGB32 image.
-QImage toImage(const ArgbPixels& pixels);
-
 // The image fitted into a size x size square: scaled smoothly (in premultiplied form, so that
 // transparent pixels do not bleed their colour) with its aspect kept, centred on transparency.
-// An image of exactly that size is returned as it is. Result: Format_ARGB32.
+// An image of exactly that size is returned as it is. Result: Format_ARGB32. Passing the image as
+// Format_ARGB32_Premultiplied saves a conversion.
 QImage fitToSquare(const QImage& image, int size);
 
 } // namespace glyph

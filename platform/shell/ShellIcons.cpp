@@ -26,9 +26,10 @@ QImage maskFromAlpha(const QImage& argb)
     mask.fill(0);
     for (int y = 0; y < argb.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x) {
+        uchar* bits = mask.scanLine(y);
+        for (int x = 0, width = argb.width(); x < width; ++x) {
             if (qAlpha(line[x]) < 128)
-                mask.setPixel(x, y, 1);
+                bits[x >> 3] |= uchar(0x80 >> (x & 7)); // Format_Mono: most significant bit first
         }
     }
     return mask;

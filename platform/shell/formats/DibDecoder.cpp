@@ -3,6 +3,7 @@
 #include "platform/shell/formats/DibHeader.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 
 namespace glyph {
@@ -10,26 +11,36 @@ namespace {
 
 constexpr uint32_t kOpaqueBlack = 0xFF000000;
 
-// One colour channel of a 16- or 32-bit pixel, scaled to 8 bits.
-struct Channel {
-    uint32_t mask = 0;
-    int shift = 0;
-    uint64_t max = 0;
-
-    explicit Channel(uint32_t m) : mask(m)
+// One colour channel of a 16- or 32-bit pixel, scaled to 8 bits. Channels of up to 8 bits
+// scale through a table (no division per pixel); 8-bit ones need no scaling at all.
+class Channel {
+public:
+    explicit Channel(uint32_t mask) : mask_(mask)
     {
-        if (mask) {
-            shift = std::countr_zero(mask);
-            max = uint64_t(mask) >> shift;
+        if (!mask_)
+            return;
+        shift_ = std::countr_zero(mask_);
+        max_ = uint64_t(mask_) >> shift_;
+        if (max_ < 255) {
+            for (uint64_t v = 0; v <= max_; ++v)
+                table_[v] = uint8_t((v * 255 + max_ / 2) / max_);
         }
     }
     uint32_t operator()(uint32_t pixel) const
     {
-        if (!max)
-            return 0;
-        const uint64_t v = (pixel & mask) >> shift;
-        return uint32_t((v * 255 + max / 2) / max);
+        const uint64_t v = (pixel & mask_) >> shift_;
+        if (max_ == 255)
+            return uint32_t(v);
+        if (max_ < 255)
+            return table_[v];
+        return uint32_t((v * 255 + max_ / 2) / max_);
     }
+
+private:
+    uint32_t mask_ = 0;
+    int shift_ = 0;
+    uint64_t max_ = 0; // 0: an empty mask, the channel reads as 0
+    std::array<uint8_t, 256> table_{};
 };
 
 uint32_t readPixelWord(const uint8_t* p, int bytes)
@@ -41,33 +52,35 @@ uint32_t readPixelWord(const uint8_t* p, int bytes)
 
 class Decoder {
 public:
+    // `image` holds at least the colour rows the layout asks for.
     Decoder(std::span<const uint8_t> image, const DibLayout& layout)
-        : image_(image), layout_(layout)
+        : image_(image), layout_(layout), red_(layout.channelMasks[0]),
+          green_(layout.channelMasks[1]), blue_(layout.channelMasks[2]),
+          alpha_(layout.channelMasks[3])
     {
     }
 
-    ArgbPixels decode()
+    void decode(std::span<uint32_t> out) const
     {
-        ArgbPixels out;
-        out.width = layout_.width;
-        out.height = layout_.height;
-        out.pixels.resize(size_t(out.width) * size_t(out.height));
         bool alphaFromImage = false;
         for (int row = 0; row < layout_.height; ++row) {
             const uint8_t* src = image_.data() + layout_.colourOffset + layout_.colourStride * row;
-            uint32_t* dst = out.pixels.data() + size_t(imageRow(row)) * size_t(out.width);
-            alphaFromImage |= decodeRow(src, dst);
+            alphaFromImage |= decodeRow(src, line(out, imageRow(row)));
         }
         if (alphaFromImage)
-            return out; // the alpha channel rules; the AND mask is for old displays
-        for (uint32_t& p : out.pixels)
+            return; // the alpha channel rules; the AND mask is for old displays
+        for (uint32_t& p : out)
             p |= 0xFF000000;
         if (layout_.maskEnd() <= image_.size())
             applyMask(out);
-        return out;
     }
 
 private:
+    uint32_t* line(std::span<uint32_t> out, int y) const
+    {
+        return out.data() + size_t(y) * size_t(layout_.width);
+    }
+
     int imageRow(int storedRow) const
     {
         return layout_.topDown ? storedRow : layout_.height - 1 - storedRow;
@@ -98,14 +111,12 @@ private:
             return false;
         default: { // 16 or 32, through channel masks
             const int bytes = layout_.bpp / 8;
-            const Channel r(layout_.channelMasks[0]), g(layout_.channelMasks[1]),
-                b(layout_.channelMasks[2]), a(layout_.channelMasks[3]);
             bool anyAlpha = false;
             for (int x = 0; x < w; ++x) {
                 const uint32_t v = readPixelWord(src + bytes * x, bytes);
-                const uint32_t alpha = a(v);
+                const uint32_t alpha = alpha_(v);
                 anyAlpha |= alpha != 0;
-                dst[x] = alpha << 24 | r(v) << 16 | g(v) << 8 | b(v);
+                dst[x] = alpha << 24 | red_(v) << 16 | green_(v) << 8 | blue_(v);
             }
             return anyAlpha;
         }
@@ -120,11 +131,11 @@ private:
         return kOpaqueBlack | uint32_t(q[2]) << 16 | uint32_t(q[1]) << 8 | q[0];
     }
 
-    void applyMask(ArgbPixels& out) const
+    void applyMask(std::span<uint32_t> out) const
     {
         for (int row = 0; row < layout_.height; ++row) {
             const uint8_t* bits = image_.data() + layout_.maskOffset + layout_.maskStride * row;
-            uint32_t* dst = out.pixels.data() + size_t(imageRow(row)) * size_t(out.width);
+            uint32_t* dst = line(out, imageRow(row));
             for (int x = 0; x < layout_.width; ++x) {
                 if (bits[x / 8] & (0x80 >> (x % 8)))
                     dst[x] = 0;
@@ -134,6 +145,7 @@ private:
 
     std::span<const uint8_t> image_;
     const DibLayout& layout_;
+    const Channel red_, green_, blue_, alpha_;
 };
 
 } // namespace
@@ -143,10 +155,15 @@ std::optional<ArgbPixels> decodeDib(std::span<const uint8_t> image)
     const auto layout = parseDibHeader(ByteReader(image));
     if (!layout || layout->colourEnd() > image.size())
         return std::nullopt;
-    return Decoder(image, *layout).decode();
+    ArgbPixels out;
+    out.width = layout->width;
+    out.height = layout->height;
+    out.pixels.resize(size_t(out.width) * size_t(out.height));
+    Decoder(image, *layout).decode(out.pixels);
+    return out;
 }
 
-std::optional<ArgbPixels> decodeDib(const ByteSource& source, ByteRange image)
+std::optional<DibBytes> readDib(const ByteSource& source, ByteRange image)
 {
     const auto head = source.readBytes(image.offset, std::min(image.length, kDibHeaderBytes));
     if (!head)
@@ -154,10 +171,17 @@ std::optional<ArgbPixels> decodeDib(const ByteSource& source, ByteRange image)
     const auto layout = parseDibHeader(ByteReader(*head));
     if (!layout || layout->colourEnd() > image.length)
         return std::nullopt;
-    const auto bytes = source.readBytes(image.offset, std::min(image.length, layout->maskEnd()));
+    auto bytes = source.readBytes(image.offset, std::min(image.length, layout->maskEnd()));
     if (!bytes)
         return std::nullopt;
-    return decodeDib(*bytes);
+    return DibBytes{std::move(*bytes), *layout};
+}
+
+void decodeDibPixels(const DibBytes& dib, std::span<uint32_t> pixels)
+{
+    if (pixels.size() == size_t(dib.layout.width) * size_t(dib.layout.height) &&
+        dib.layout.colourEnd() <= dib.bytes.size())
+        Decoder(dib.bytes, dib.layout).decode(pixels);
 }
 
 } // namespace glyph

@@ -8,6 +8,7 @@
 
 #include "platform/shell/formats/ArgbPixels.h"
 #include "platform/shell/formats/ByteSource.h"
+#include "platform/shell/formats/DibHeader.h"
 
 #include <optional>
 #include <span>
@@ -18,8 +19,15 @@ namespace glyph {
 // its colour rows are cut short.
 std::optional<ArgbPixels> decodeDib(std::span<const uint8_t> image);
 
-// Reads the bytes the image at `image` needs (never more than its header's layout asks for) and
-// decodes them.
-std::optional<ArgbPixels> decodeDib(const ByteSource& source, ByteRange image);
+// The layout of the image at `image` and the bytes it needs (never more than that layout asks
+// for), or nullopt when its header is not one we decode or its colour rows are cut short.
+struct DibBytes {
+    std::vector<uint8_t> bytes;
+    DibLayout layout;
+};
+std::optional<DibBytes> readDib(const ByteSource& source, ByteRange image);
+
+// Decodes `dib` into `pixels`, which holds width x height pixels, rows top first.
+void decodeDibPixels(const DibBytes& dib, std::span<uint32_t> pixels);
 
 } // namespace glyph
