@@ -61,6 +61,16 @@ fixture::Image junk()
     return i;
 }
 
+// A PNG whose signature and header are intact and whose data is not.
+fixture::Image damagedPng()
+{
+    fixture::Image i = png(32, 32);
+    auto bytes = fixture::encodeImage(i);
+    std::fill(bytes.begin() + 33, bytes.end(), 0x5A);
+    i.raw = bytes;
+    return i;
+}
+
 } // namespace
 
 QString ExtractCliTest::write(const QString& name, const std::vector<uint8_t>& bytes)
@@ -97,6 +107,10 @@ void ExtractCliTest::listing_data()
     QTest::newRow("icon file")
         << write("one.ico", fixture::buildIco({image(16, 16, 8), png(194, 313)}).bytes)
         << QByteArray("1\n1\t-\t2:194x313x32\t1:16x16x8\n");
+    // libpng reports the damage on standard error; the tool keeps that quiet.
+    QTest::newRow("damaged PNG")
+        << write("damaged.ico", fixture::buildIco({damagedPng(), image(16, 16, 4)}).bytes)
+        << QByteArray("1\n1\t-\t2:16x16x4\t2:16x16x4\n");
     QTest::newRow("no icons") << write("notes.txt", {'n', 'o', '\n'}) << QByteArray("0\n");
 }
 

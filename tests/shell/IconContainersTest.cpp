@@ -118,6 +118,8 @@ void IconContainersTest::filesWithoutIcons_data()
     QTest::addRow("MZ without a new header") << QByteArray("MZ").append(QByteArray(100, 'x'));
     QTest::addRow("cursor file") << QByteArray("\0\0\2\0\1\0", 6).append(QByteArray(40, '\0'));
     QTest::addRow("icon file with no entries") << QByteArray("\0\0\1\0\0\0", 6);
+    QTest::addRow("icon header, reserved word set, entry outside")
+        << QByteArray("\7\0\1\0\1\0", 6).append(QByteArray(12, '\0')).append("\xF0\0\0\0", 4);
 }
 
 void IconContainersTest::filesWithoutIcons()

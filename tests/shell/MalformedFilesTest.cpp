@@ -120,6 +120,7 @@ void MalformedFilesTest::variants_data()
     row("ICO: entry offset 0xFFFFFFFF", put32(i, "ico.entry[0]", 12, 0xFFFFFFFF), kIcoFirstGone);
     row("ICO: entry size 0xFFFFFFFF", put32(i, "ico.entry[0]", 8, 0xFFFFFFFF), kIco);
     row("ICO: entry size 0", put32(i, "ico.entry[0]", 8, 0), kIcoFirstGone);
+    row("ICO: header reserved word set", put16(i, "ico.header", 0, 0x0100), kIco);
     row("ICO: entry reserved byte set", put16(i, "ico.entry[0]", 2, 0xFF00), kIco);
     row("ICO: DIB width 0xFFFFFFFF", put32(i, "ico.image[0]", 4, 0xFFFFFFFF), kIcoFirstGone);
     row("ICO: DIB width 100000", put32(i, "ico.image[0]", 4, 100000), kIcoFirstGone);

@@ -4,6 +4,7 @@
 #include "tools/extract/CommandLine.h"
 #include "tools/extract/IconListing.h"
 #include "tools/extract/PngOutput.h"
+#include "tools/extract/QuietStderr.h"
 
 #include "platform/shell/IconFile.h"
 
@@ -20,22 +21,23 @@ constexpr int kSmallSize = 16;
 
 int fail(int status, const std::string& message)
 {
-    std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+    QuietStderr::print(std::string(kProgram) + ": " + message);
     return status;
 }
 
-// Qt's PNG reader reports damaged images on standard error; an undecodable image is already
-// shown as "-", so those reports are noise here.
+// Qt's image readers warn about damaged images; an undecodable image is already shown as "-", so
+// only serious messages are passed on.
 void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     if (type == QtFatalMsg || type == QtCriticalMsg)
-        std::fprintf(stderr, "%s: %s\n", kProgram, qPrintable(message));
+        QuietStderr::print(std::string(kProgram) + ": " + message.toStdString());
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const QuietStderr quiet;
     qInstallMessageHandler(quietMessages);
     std::string error;
     const auto command = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);

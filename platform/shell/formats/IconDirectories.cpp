@@ -25,9 +25,10 @@ std::optional<std::vector<std::optional<ByteRange>>> readIcoDirectory(const Byte
     if (!header)
         return std::nullopt;
     const ByteReader h(*header);
-    // The header is the file's only signature: reserved 0, type 1 (icon), at least one entry.
+    // The header is the file's only signature: type 1 (icon) and at least one entry, with the
+    // reserved word 0 (when a sloppy writer set it, the first image must lie inside the file).
     const uint16_t claimed = *h.u16(4);
-    if (*h.u16(0) != 0 || *h.u16(2) != kTypeIcon || claimed == 0)
+    if (*h.u16(2) != kTypeIcon || claimed == 0)
         return std::nullopt;
     const uint64_t count = entriesThatFit(claimed, source.size(), kIcoEntrySize);
     const auto table = source.readBytes(kDirectoryHeaderSize, count * kIcoEntrySize);
@@ -40,6 +41,8 @@ std::optional<std::vector<std::optional<ByteRange>>> readIcoDirectory(const Byte
         const uint64_t e = i * kIcoEntrySize;
         images.push_back(source.clip(*t.u32(e + 12), *t.u32(e + 8)));
     }
+    if (*h.u16(0) != 0 && (images.empty() || !images[0] || images[0]->length == 0))
+        return std::nullopt;
     // An icon file counts as one icon even when the table was cut short.
     return images;
 }
