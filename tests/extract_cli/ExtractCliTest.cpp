@@ -54,23 +54,6 @@ Run run(const QStringList& args, const QStringList& prefix = {})
     return result;
 }
 
-fixture::Image junk()
-{
-    fixture::Image i = image(32, 32, 8);
-    i.raw = std::vector<uint8_t>(80, 0x33);
-    return i;
-}
-
-// A PNG whose signature and header are intact and whose data is not.
-fixture::Image damagedPng()
-{
-    fixture::Image i = png(32, 32);
-    auto bytes = fixture::encodeImage(i);
-    std::fill(bytes.begin() + 33, bytes.end(), 0x5A);
-    i.raw = bytes;
-    return i;
-}
-
 } // namespace
 
 QString ExtractCliTest::write(const QString& name, const std::vector<uint8_t>& bytes)
@@ -92,7 +75,7 @@ void ExtractCliTest::listing_data()
         << write("app.exe", fixture::buildPe({group("MAINICON", {image(32, 32, 8), image(16, 16, 4)}),
                                               group("TAB\tAND\\", {png(256, 256), image(48, 48, 32)}),
                                               group(uint16_t(7), {image(48, 48, 32)}),
-                                              group(uint16_t(9), {junk()})})
+                                              group(uint16_t(9), {junkImage()})})
                                      .bytes)
         << QByteArray("4\n"
                       "1\tMAINICON\t1:32x32x8\t2:16x16x4\n"
@@ -109,7 +92,7 @@ void ExtractCliTest::listing_data()
         << QByteArray("1\n1\t-\t2:194x313x32\t1:16x16x8\n");
     // libpng reports the damage on standard error; the tool keeps that quiet.
     QTest::newRow("damaged PNG")
-        << write("damaged.ico", fixture::buildIco({damagedPng(), image(16, 16, 4)}).bytes)
+        << write("damaged.ico", fixture::buildIco({damagedPng(32, 32), image(16, 16, 4)}).bytes)
         << QByteArray("1\n1\t-\t2:16x16x4\t2:16x16x4\n");
     QTest::newRow("no icons") << write("notes.txt", {'n', 'o', '\n'}) << QByteArray("0\n");
 }
@@ -129,7 +112,7 @@ void ExtractCliTest::pngFilesAreTheShownPixels()
     const QString file = write("mixed.exe", fixture::buildPe({
         group(uint16_t(1), {image(32, 32, 8, 0xFF112233), image(16, 16, 4, 0xFF00FF00)}),
         group(uint16_t(2), {png(40, 20, 0xC0FF8000)}), // scaled, centred, soft alpha
-        group(uint16_t(3), {junk()}),                   // blank
+        group(uint16_t(3), {junkImage()}),                   // blank
         group(uint16_t(4), {image(24, 24, 24, 0xFF0000FF)})}).bytes);
     const QString out = dir_.filePath("png");
     const Run r = run({"--png", out, file});

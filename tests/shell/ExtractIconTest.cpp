@@ -49,10 +49,8 @@ constexpr uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kGreen = 0xFF00FF00;
 
 std::vector<fixture::Group> threeGroups()
 {
-    fixture::Image junk = image(32, 32, 8);
-    junk.raw = std::vector<uint8_t>(64, 0x77);
     return {group("APP", {image(32, 32, 8, kRed), image(16, 16, 4, kGreen)}),
-            group(uint16_t(2), {junk}),
+            group(uint16_t(2), {junkImage()}),
             group(uint16_t(3), {image(48, 48, 32, kBlue)})};
 }
 

@@ -29,6 +29,24 @@ inline fixture::Image png(int width, int height, uint32_t argb = 0xFF3366CC)
     return i;
 }
 
+// Bytes that are no image at all.
+inline fixture::Image junkImage()
+{
+    fixture::Image i = image(32, 32, 8);
+    i.raw = std::vector<uint8_t>(80, 0x5A);
+    return i;
+}
+
+// A PNG whose signature and header are intact and whose data is not.
+inline fixture::Image damagedPng(int width, int height)
+{
+    fixture::Image i = png(width, height);
+    auto bytes = fixture::encodeImage(i);
+    std::fill(bytes.begin() + 33, bytes.end(), 0x5A);
+    i.raw = bytes;
+    return i;
+}
+
 inline fixture::Group group(std::variant<uint16_t, std::string> name,
                             std::vector<fixture::Image> images)
 {

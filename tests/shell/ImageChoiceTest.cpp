@@ -25,22 +25,15 @@ fixture::Image parseImage(const QString& token)
 {
     static const QRegularExpression pattern(
         R"(^(png:|badpng:)?(\d+)x(\d+)(?:x(\d+))?(?:=(\d+)x(\d+)x(\d+))?$)");
-    if (token == "junk") {
-        fixture::Image i = image(32, 32, 8);
-        i.raw = std::vector<uint8_t>(200, 0x5A);
-        return i;
-    }
+    if (token == "junk")
+        return junkImage();
     const auto m = pattern.match(token);
     if (!m.hasMatch())
         qFatal("bad image token %s", qPrintable(token));
-    fixture::Image i = m.captured(1).isEmpty() ? image(m.captured(2).toInt(), m.captured(3).toInt(),
-                                                       m.captured(4).toInt())
-                                               : png(m.captured(2).toInt(), m.captured(3).toInt());
-    if (m.captured(1) == "badpng:") {
-        auto bytes = fixture::encodeImage(i);
-        std::fill(bytes.begin() + 33, bytes.end(), 0x5A); // keep signature and IHDR only
-        i.raw = bytes;
-    }
+    const int width = m.captured(2).toInt(), height = m.captured(3).toInt();
+    fixture::Image i = m.captured(1) == "png:"      ? png(width, height)
+                       : m.captured(1) == "badpng:" ? damagedPng(width, height)
+                                                    : image(width, height, m.captured(4).toInt());
     if (!m.captured(5).isEmpty()) {
         i.claimedWidth = m.captured(5).toInt();
         i.claimedHeight = m.captured(6).toInt();
