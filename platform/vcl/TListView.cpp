@@ -4,6 +4,7 @@
 #include "platform/vcl/TImageList.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPalette>
 
@@ -168,6 +169,31 @@ void TListView::SelectItem(int index)
     const QModelIndex i = items_->index(index);
     setCurrentIndex(i);
     selectionModel()->select(i, QItemSelectionModel::ClearAndSelect);
+}
+
+bool TListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (!QListView::edit(index, trigger, event))
+        return false;
+    // In front of the delegate's own filter, which closes the editor on any loss of focus.
+    if (QWidget* editor = indexWidget(index))
+        editor->installEventFilter(this);
+    return true;
+}
+
+bool TListView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut && watched->isWidgetType() &&
+        viewport()->isAncestorOf(static_cast<QWidget*>(watched))) {
+        // The focus going to the menu bar or a menu leaves the edit open: the editor alone
+        // hears of it, the delegate does not.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::MenuBarFocusReason || reason == Qt::PopupFocusReason) {
+            static_cast<QObject*>(watched)->event(event);
+            return true;
+        }
+    }
+    return QListView::eventFilter(watched, event);
 }
 
 QWidget* TListView::CaptionEditor() const

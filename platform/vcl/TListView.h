@@ -73,7 +73,8 @@ public:
     void SetLargeImages(TImageList* images);
 
     // ReadOnly refuses in-place editing of captions; otherwise a second click on the selected
-    // item opens its caption editor.
+    // item opens its caption editor. Using the menus (menu bar or a popup menu) does not end an
+    // edit: the editor gets the keyboard back when the menus close.
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool readOnly);
 
@@ -83,6 +84,7 @@ public:
 
     // The caption editor, while one is open.
     QWidget* CaptionEditor() const;
+    using QListView::edit;
 
 signals:
     // Raised after the view has handled a mouse button's release, at the pointer's position in
@@ -92,6 +94,8 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void updateGrid();
