@@ -72,7 +72,7 @@ const FileByteSource::Block& FileByteSource::block(uint64_t index) const
             victim = &b;
     }
     if (!victim->data)
-        victim->data = std::make_unique<uint8_t[]>(kBlockSize);
+        victim->data = std::make_unique_for_overwrite<uint8_t[]>(kBlockSize);
     victim->index = index;
     victim->lastUse = ++useClock_;
     victim->filled = 0;

@@ -32,8 +32,8 @@ public:
     // Bytes fetched from the file so far (for tests and benchmarks of the reading pattern).
     uint64_t bytesFetched() const { return bytesFetched_; }
 
-    static constexpr uint64_t kBlockSize = 64 * 1024;
-    static constexpr size_t kBlockCount = 8;
+    static constexpr uint64_t kBlockSize = 16 * 1024;
+    static constexpr size_t kBlockCount = 32;
 
 private:
     FileByteSource(int fd, uint64_t size);

@@ -52,7 +52,10 @@ public:
         const auto typeDirectory = findType(walk, type);
         if (!typeDirectory)
             return found;
-        for (const DirectoryEntry& entry : entries(walk, *typeDirectory)) {
+        const std::vector<DirectoryEntry> names = entries(walk, *typeDirectory);
+        found.reserve(names.size());
+        walk.visited.reserve(walk.visited.size() + names.size());
+        for (const DirectoryEntry& entry : names) {
             if (!(entry.target & kSubdirectoryFlag))
                 continue; // a name must lead to its languages
             auto name = resourceName(entry.name);
