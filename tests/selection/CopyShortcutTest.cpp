@@ -105,12 +105,16 @@ private slots:
             << "ListView1" << 1 << -1 << -1 << false << ctrl << false << "icon 1 at 32";
         QTest::newRow("large view, current item, no selection")
             << "ListView1" << -1 << -1 << 1 << false << ctrl << true << "";
+        QTest::newRow("large view, current item, Copy greyed")
+            << "ListView1" << -1 << -1 << 1 << false << ctrl << false << "";
         QTest::newRow("small view empty, large view selected")
             << "ListView2" << 1 << -1 << -1 << false << ctrl << true << "";
         QTest::newRow("caption editor") << "ListView2" << -1 << 1 << -1 << true << ctrl << false << "icon 1 at 16";
         QTest::newRow("drive list") << "DriveComboBox1" << 1 << 1 << -1 << false << ctrl << true << "";
         QTest::newRow("directory list") << "DirectoryListBox1" << 1 << 1 << -1 << false << ctrl << true << "";
         QTest::newRow("file list") << "FileListBox1" << 1 << 1 << -1 << false << ctrl << true << "";
+        QTest::newRow("directory list, Copy greyed")
+            << "DirectoryListBox1" << 1 << 1 << -1 << false << ctrl << false << "";
         QTest::newRow("filter list") << "FilterComboBox1" << 1 << 1 << -1 << false << ctrl << true << "";
         QTest::newRow("Ctrl+Shift+C") << "ListView1" << 1 << -1 << -1 << false << ctrlShift << true << "";
         QTest::newRow("Ctrl+Alt+C") << "ListView1" << 1 << -1 << -1 << false << ctrlAlt << true << "";

@@ -1,0 +1,230 @@
+// The real program on the X11 platform: a right click on the large icon opens the context menu
+// at the pointer; Save as Icon (access key) and Save as Bitmap (arrow keys) go through the real
+// file dialog into the program's current directory; Copy puts the icon on the X clipboard, read
+// from outside while the program runs; File > Exit ends it.
+
+#include "tests/e2e/XServer.h"
+#include "tests/fixtures/IconFixtureBuilder.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <functional>
+
+namespace {
+
+// Colours no widget draws, so the icon can be found on the screen.
+constexpr uint32_t kColourA = 0xFF13579B;
+constexpr uint32_t kColourB = 0xFFFDB975;
+constexpr uint32_t kColourC = 0xFF2BD04E;
+
+// Tiles in three colours with no symmetry: a match proves the picture is whole and upright.
+fixture::Pixels pattern(int size)
+{
+    fixture::Pixels p = fixture::Pixels::filled(size, size, kColourA);
+    const int tile = size / 8;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const int tx = x / tile, ty = y / tile;
+            if ((tx * 3 + ty * 5) % 7 == 0)
+                p.set(x, y, kColourB);
+            else if (tx > ty && (tx + ty) % 3 == 1)
+                p.set(x, y, kColourC);
+        }
+    return p;
+}
+
+QImage asImage(const fixture::Pixels& p)
+{
+    QImage image(p.width, p.height, QImage::Format_RGB32);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            image.setPixel(x, y, p.at(x, y) | 0xFF000000u);
+    return image;
+}
+
+// Where the picture stands in the screenshot, or (-1, -1).
+QPoint find(const QImage& screen, const QImage& picture)
+{
+    for (int y = 0; y + picture.height() <= screen.height(); ++y)
+        for (int x = 0; x + picture.width() <= screen.width(); ++x) {
+            if (screen.pixel(x, y) != picture.pixel(0, 0))
+                continue;
+            bool all = true;
+            for (int j = 0; j < picture.height() && all; ++j)
+                for (int i = 0; i < picture.width() && all; ++i)
+                    all = screen.pixel(x + i, y + j) == picture.pixel(i, j);
+            if (all)
+                return {x, y};
+        }
+    return {-1, -1};
+}
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (condition())
+            return true;
+        QThread::msleep(100);
+    }
+    return condition();
+}
+
+// The top-left corner of the program's open popup menu (its only override-redirect window), or
+// (-1, -1) while none is shown.
+QPoint popupAt(const XServer& x)
+{
+    const QList<QByteArray> ids =
+        x.run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--classname", "glyphbrowser"}).split('\n');
+    for (const QByteArray& raw : ids) {
+        const QString id = QString::fromLatin1(raw.trimmed());
+        if (id.isEmpty())
+            continue;
+        const QByteArray info = x.run(QStringLiteral("xwininfo"), {"-id", id});
+        if (!info.contains("Override Redirect State: yes"))
+            continue;
+        int left = -1, top = -1;
+        for (const QByteArray& line : info.split('\n')) {
+            const QByteArray t = line.trimmed();
+            if (t.startsWith("Absolute upper-left X:"))
+                left = t.mid(t.indexOf(':') + 1).trimmed().toInt();
+            else if (t.startsWith("Absolute upper-left Y:"))
+                top = t.mid(t.indexOf(':') + 1).trimmed().toInt();
+        }
+        return {left, top};
+    }
+    return {-1, -1};
+}
+
+qint64 sizeOf(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() ? info.size() : -1;
+}
+
+} // namespace
+
+class ExportE2ETest : public QObject {
+    Q_OBJECT
+
+private:
+    // Right-clicks at the point and waits for the context menu; false if it did not open there.
+    static bool openContextMenu(const XServer& x, QPoint at)
+    {
+        x.run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "3"});
+        return waitUntil([&] { return popupAt(x) == at; }, 10000);
+    }
+
+    // In the file dialog: replaces the proposed name and confirms with Return.
+    static bool saveAs(const XServer& x, const QString& name)
+    {
+        if (x.focusWindow(QStringLiteral("Save As")).isEmpty())
+            return false;
+        x.run("xdotool", {"key", "--clearmodifiers", "ctrl+a"});
+        x.run("xdotool", {"type", "--delay", "30", name});
+        x.run("xdotool", {"key", "Return"});
+        return true;
+    }
+
+private slots:
+    void contextMenuSavesAndCopies()
+    {
+        XServer x;
+        QVERIFY2(x.running(), "Xvfb did not start");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        fixture::Image large, small;
+        large.pixels = pattern(32);
+        small.pixels = pattern(16);
+        const QString file = dir.filePath("pattern.exe");
+        fixture::writeFile(file.toStdString(), fixture::buildPe({fixture::Group{uint16_t(1), {large, small}}}).bytes);
+
+        QProcess program;
+        program.setProcessEnvironment(x.environment());
+        program.setWorkingDirectory(dir.path());
+        program.start(GLYPHBROWSER, {file});
+        QVERIFY(program.waitForStarted());
+        auto stopProgram = qScopeGuard([&] {
+            if (program.state() != QProcess::NotRunning) {
+                program.kill();
+                program.waitForFinished(5000);
+            }
+        });
+        QVERIFY2(!x.focusWindow("Glyphbrowser").isEmpty(), "the main window did not appear");
+
+        // The large icon, found by its pixels once the window has painted.
+        const QImage icon = asImage(pattern(32));
+        QPoint at(-1, -1);
+        QVERIFY2(waitUntil([&] { return (at = find(x.screenshot(), icon)).x() >= 0; }),
+                 "the 32 x 32 icon is not on the screen");
+        const QPoint centre = at + QPoint(16, 16);
+
+        // Save as Icon by its access key.
+        QVERIFY2(openContextMenu(x, centre), "the context menu did not open at the pointer");
+        x.run("xdotool", {"key", "i"});
+        QVERIFY2(saveAs(x, "saved-icon"), "the save dialog did not open for the icon");
+        const QString ico = dir.filePath("saved-icon.ico");
+        QVERIFY2(waitUntil([&] { return sizeOf(ico) == 766; }), "saved-icon.ico was not written whole");
+
+        // Save as Bitmap by the arrow keys: Copy, then (over the separator) Save as Bitmap.
+        QVERIFY2(openContextMenu(x, centre), "the context menu did not open again");
+        x.run("xdotool", {"key", "Down", "Down", "Return"});
+        QVERIFY2(saveAs(x, "saved-bitmap"), "the save dialog did not open for the bitmap");
+        const QString bmp = dir.filePath("saved-bitmap.bmp");
+        QVERIFY2(waitUntil([&] { return sizeOf(bmp) == 3126; }), "saved-bitmap.bmp was not written whole");
+
+        // Copy by its access key; the clipboard is read while the program holds it.
+        QVERIFY2(openContextMenu(x, centre), "the context menu did not open for Copy");
+        x.run("xdotool", {"key", "c"});
+        QImage clipboard;
+        QVERIFY2(waitUntil([&] {
+                     int status = -1;
+                     const QByteArray png = x.run("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"}, &status);
+                     clipboard = QImage::fromData(png, "PNG");
+                     return status == 0 && clipboard.size() == QSize(32, 32);
+                 }),
+                 "no 32 x 32 image on the clipboard");
+        QCOMPARE(clipboard.convertToFormat(QImage::Format_RGB32), icon);
+
+        // The files, from outside: the bitmap's pixels are the icon's; the icon file holds one
+        // 16-colour 32 x 32 image whose pixels follow the pattern (one palette index per colour)
+        // and are all opaque.
+        const QImage fromBmp(bmp);
+        QCOMPARE(fromBmp.convertToFormat(QImage::Format_RGB32), icon);
+        QFile icoFile(ico);
+        QVERIFY(icoFile.open(QIODevice::ReadOnly));
+        const QByteArray bytes = icoFile.readAll();
+        QCOMPARE(bytes.left(10), QByteArray("\0\0\1\0\1\0\x20\x20\x10\0", 10));
+        const int pixels = 6 + 16 + 40 + 64; // header, entry, info header, palette
+        QHash<QRgb, int> indexOf;
+        for (int y = 0; y < 32; ++y)
+            for (int x0 = 0; x0 < 32; ++x0) {
+                const uint8_t pair = uint8_t(bytes.at(pixels + (31 - y) * 16 + x0 / 2));
+                const int index = x0 % 2 ? pair & 0x0F : pair >> 4;
+                const QRgb colour = icon.pixel(x0, y);
+                QCOMPARE(indexOf.value(colour, index), index);
+                indexOf.insert(colour, index);
+            }
+        QCOMPARE(bytes.mid(pixels + 512), QByteArray(128, '\0'));
+
+        // File > Exit from the keyboard.
+        QVERIFY(!x.focusWindow("Glyphbrowser").isEmpty());
+        x.run("xdotool", {"key", "--clearmodifiers", "alt+f"});
+        QVERIFY2(waitUntil([&] { return popupAt(x).x() >= 0; }), "Alt+F did not open the File menu");
+        x.run("xdotool", {"key", "--clearmodifiers", "x"});
+        QVERIFY2(program.waitForFinished(20000), "the program did not end");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(ExportE2ETest)
+#include "ExportE2ETest.moc"
