@@ -41,13 +41,17 @@ run_ctest() {
 status=0
 
 echo "== 1/3 build and test (g++)"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
 cmake --build "$build" -j"$jobs"
 run_ctest "$build" || status=1
 
 echo "== 2/3 build and test under ASan + UBSan (clang-14)"
+# Optimised a little (the fuzzer needs the speed), with line tables for readable reports.
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DGLYPH_SANITIZE=ON -DGLYPH_FUZZ=ON
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
+    -DGLYPH_SANITIZE=ON -DGLYPH_FUZZ=ON -DGLYPH_BENCHMARKS=OFF
 cmake --build "$asan" -j"$jobs"
 run_ctest "$asan" -LE no-sanitizer || status=1
 
