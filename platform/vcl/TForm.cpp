@@ -47,20 +47,34 @@ bool TForm::event(QEvent* event)
     return QMainWindow::event(event);
 }
 
+QWidget* TForm::ActiveControl() const
+{
+    // The window's own focus widget follows setFocus() also while the window is inactive, when
+    // the application's focus does not move; the last tracked control stands in for the menu
+    // bar while it holds the keyboard.
+    if (QWidget* control = controlFor(focusWidget()))
+        return control;
+    return activeControl_;
+}
+
 void TForm::focusChanged(QWidget* now)
 {
-    if (!now || now->window() != this)
-        return;
-    for (QWidget* w = now; w && w != this; w = w->parentWidget()) {
+    if (QWidget* control = controlFor(now))
+        activeControl_ = control;
+}
+
+QWidget* TForm::controlFor(QWidget* widget) const
+{
+    if (!widget || widget == this || widget->window() != this)
+        return nullptr;
+    for (QWidget* w = widget; w && w != this; w = w->parentWidget()) {
         if (qobject_cast<QMenuBar*>(w) || qobject_cast<QMenu*>(w))
-            return;
+            return nullptr;
     }
     // An editor inside an item view (a caption being edited) counts as the view itself.
-    for (QWidget* w = now->parentWidget(); w && w != this; w = w->parentWidget()) {
-        if (auto* view = qobject_cast<QAbstractItemView*>(w); view && view->viewport()->isAncestorOf(now)) {
-            activeControl_ = view;
-            return;
-        }
+    for (QWidget* w = widget->parentWidget(); w && w != this; w = w->parentWidget()) {
+        if (auto* view = qobject_cast<QAbstractItemView*>(w); view && view->viewport()->isAncestorOf(widget))
+            return view;
     }
-    activeControl_ = now;
+    return widget;
 }

@@ -20,8 +20,9 @@ public:
     explicit TForm(QWidget* parent = nullptr);
 
     // The control of this window that last received the keyboard focus, also while the window is
-    // inactive; never the menu bar or a menu; a caption editor counts as its list view.
-    QWidget* ActiveControl() const { return activeControl_; }
+    // inactive (a control given the focus then is the one the window will hand the keyboard to);
+    // never the menu bar or a menu; a caption editor counts as its list view.
+    QWidget* ActiveControl() const;
 
     // Receives the window's messages; the base passes every message on unhandled.
     virtual void Dispatch(TMessage& message);
@@ -38,6 +39,9 @@ protected:
 
 private:
     void focusChanged(QWidget* now);
+    // The control that a focus widget stands for: itself, or the view of a caption editor; null
+    // for the menu bar, a menu, or a widget of another window.
+    QWidget* controlFor(QWidget* widget) const;
     QPointer<QWidget> activeControl_;
     bool shownOnce_ = false;
 };

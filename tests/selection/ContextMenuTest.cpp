@@ -186,6 +186,31 @@ private slots:
         QCOMPARE(image.convertToFormat(QImage::Format_RGB32), harness::expectedBitmap(copied, size));
         QCOMPARE(form.ActiveControl(), target);
     }
+
+    // A right click on the window while another one is active (a desktop may deliver the click
+    // before it activates the window): the menu's commands still act on the clicked view.
+    void rightClickOnAnInactiveWindow()
+    {
+        TForm1 form;
+        QVERIFY(harness::showActive(form));
+        form.LoadIconsFromFile(file_);
+        form.FileListBox1->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(form.ActiveControl(), form.FileListBox1);
+        QWidget other;
+        other.setGeometry(700, 500, 50, 50);
+        other.show();
+        QApplication::setActiveWindow(&other);
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(!form.isActiveWindow());
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+        const Outcome outcome = click(form.ListView2, Qt::RightButton, itemCentre(form.ListView2, 2),
+                                      [] { harness::key(Qt::Key_C); });
+        QCOMPARE(outcome.popup, form.PopupMenu1);
+        QCOMPARE(form.ActiveControl(), form.ListView2);
+        const QImage image = QGuiApplication::clipboard()->image();
+        QCOMPARE(image.convertToFormat(QImage::Format_RGB32), harness::expectedBitmap(2, 16));
+    }
 };
 
 GLYPH_FORM_TEST_MAIN(ContextMenuTest)

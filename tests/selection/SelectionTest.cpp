@@ -341,6 +341,46 @@ private slots:
         QVERIFY(!form.Copy1->isEnabled());
     }
 
+    // A control given the focus while the window is inactive is the window's control from then
+    // on, as it is the one that gets the keyboard when the window is activated.
+    void focusGivenWhileInactive_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("large view") << "ListView1" << true;
+        QTest::newRow("small view") << "ListView2" << true;
+        QTest::newRow("file list") << "FileListBox1" << false;
+    }
+
+    void focusGivenWhileInactive()
+    {
+        QFETCH(QString, focus);
+        QFETCH(bool, expected);
+        TForm1 form;
+        QVERIFY(harness::showActive(form));
+        form.LoadIconsFromFile(file_);
+        form.ListView1->SelectItem(0);
+        form.ListView2->SelectItem(0);
+        QWidget* start = focus == QLatin1String("FileListBox1") ? static_cast<QWidget*>(form.ListView1)
+                                                                 : form.FileListBox1;
+        start->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(form.ActiveControl(), start);
+        QWidget other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+
+        auto* control = form.findChild<QWidget*>(focus);
+        control->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(form.ActiveControl(), control);
+        QCOMPARE(form.HasSelectedIcon(), expected);
+
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(QApplication::focusWidget(), control);
+        QCOMPARE(form.ActiveControl(), control);
+    }
+
     // The focus in another window (the About box, a dialog) leaves the main window's control as
     // it was.
     void focusElsewhereKeepsTheControl()
