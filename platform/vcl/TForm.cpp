@@ -11,8 +11,14 @@
 
 TForm::TForm(QWidget* parent) : QMainWindow(parent)
 {
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget*, QWidget* now) { focusChanged(now); });
+    focusTracking_ = connect(qApp, &QApplication::focusChanged, this,
+                             [this](QWidget*, QWidget* now) { focusChanged(now); });
+}
+
+TForm::~TForm()
+{
+    // QWidget's destructor hides the window, which moves the focus: by then this is no TForm.
+    disconnect(focusTracking_);
 }
 
 void TForm::Created()

@@ -18,6 +18,7 @@ class TForm : public QMainWindow {
     Q_OBJECT
 public:
     explicit TForm(QWidget* parent = nullptr);
+    ~TForm() override;
 
     // The control of this window that last received the keyboard focus, also while the window is
     // inactive (a control given the focus then is the one the window will hand the keyboard to);
@@ -42,6 +43,7 @@ private:
     // The control that a focus widget stands for: itself, or the view of a caption editor; null
     // for the menu bar, a menu, or a widget of another window.
     QWidget* controlFor(QWidget* widget) const;
+    QMetaObject::Connection focusTracking_;
     QPointer<QWidget> activeControl_;
     bool shownOnce_ = false;
 };
