@@ -222,7 +222,8 @@ private slots:
         x.run("xdotool", {"key", "--clearmodifiers", "x"});
         QVERIFY2(program.waitForFinished(20000), "the program did not end");
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
+        const QByteArray errors = program.readAllStandardError();
+        QVERIFY2(program.exitCode() == 0, errors.right(4000).constData());
     }
 };
 

@@ -86,7 +86,6 @@ Seen run(QAction* command, const Script& script)
         }
     });
     command->trigger();
-    QTest::qWait(0);
     return seen;
 }
 

@@ -105,7 +105,8 @@ Seen openMenus(TForm1& form, Opening how, bool presetValue)
         key(Qt::Key_E, Qt::AltModifier);
         if (!readEdit(form, seen))
             break;
-        closeMenus(form);
+        if (!closeMenus(form))
+            seen.error = QStringLiteral("the menus did not close");
         break;
     case Opening::Mouse:
         preset(form, presetValue);
@@ -116,7 +117,8 @@ Seen openMenus(TForm1& form, Opening how, bool presetValue)
         clickMenuBar(form, form.Edit1);
         if (!readEdit(form, seen))
             break;
-        closeMenus(form);
+        if (!closeMenus(form))
+            seen.error = QStringLiteral("the menus did not close");
         break;
     case Opening::AltTapArrows:
         // Alt alone highlights File; Down opens it; Right moves to Edit, Left back to File.
@@ -137,7 +139,8 @@ Seen openMenus(TForm1& form, Opening how, bool presetValue)
         key(Qt::Key_Left);
         if (!readFile(form, seen))
             break;
-        closeMenus(form);
+        if (!closeMenus(form))
+            seen.error = QStringLiteral("the menus did not close");
         break;
     }
     return seen;
