@@ -281,20 +281,26 @@ TListView* TForm1::FocusedView() const
     return view && view->Selected() ? view : nullptr;
 }
 
+TListView* TForm1::AskSaveName(const QString& defaultExt, const QString& filter)
+{
+    TListView* view = FocusedView();
+    if (!view)
+        return nullptr;
+    // The proposed name is the item's position, never its (editable) caption.
+    SaveDialog1->FileName = QString::number(view->Selected()->Index() + 1);
+    SaveDialog1->DefaultExt = defaultExt;
+    SaveDialog1->Filter = filter;
+    return SaveDialog1->Execute() ? view : nullptr;
+}
+
 void TForm1::SaveAsBitmap1Click()
 {
     guarded([&] {
-        TListView* view = FocusedView();
+        TListView* view = AskSaveName(QStringLiteral("bmp"), QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟ ﾌｧｲﾙ(*.bmp)|*.bmp"));
         if (!view)
             return;
-        SaveDialog1->FileName = QString::number(view->Selected()->Index() + 1);
-        SaveDialog1->DefaultExt = QStringLiteral("bmp");
-        SaveDialog1->Filter = QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟ ﾌｧｲﾙ(*.bmp)|*.bmp");
-        if (!SaveDialog1->Execute())
-            return;
         TBitmap bitmap;
-        const int image = view->Selected()->ImageIndex();
-        view->LargeImages()->GetBitmap(image, bitmap);
+        view->LargeImages()->GetBitmap(view->Selected()->ImageIndex(), bitmap);
         bitmap.SaveToFile(SaveDialog1->FileName);
     });
 }
@@ -302,17 +308,11 @@ void TForm1::SaveAsBitmap1Click()
 void TForm1::SaveAsIcon1Click()
 {
     guarded([&] {
-        TListView* view = FocusedView();
+        TListView* view = AskSaveName(QStringLiteral("ico"), QStringLiteral("ｱｲｺﾝﾌｧｲﾙ(*.ico)|*.ico"));
         if (!view)
             return;
-        SaveDialog1->FileName = QString::number(view->Selected()->Index() + 1);
-        SaveDialog1->DefaultExt = QStringLiteral("ico");
-        SaveDialog1->Filter = QStringLiteral("ｱｲｺﾝﾌｧｲﾙ(*.ico)|*.ico");
-        if (!SaveDialog1->Execute())
-            return;
         TIcon icon;
-        const int image = view->Selected()->ImageIndex();
-        view->LargeImages()->GetIcon(image, icon);
+        view->LargeImages()->GetIcon(view->Selected()->ImageIndex(), icon);
         icon.SaveToFile(SaveDialog1->FileName);
     });
 }

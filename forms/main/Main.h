@@ -83,6 +83,9 @@ private:
     void CopyShortcutPressed();
     void OpenContextMenu(TListView* view, TMouseButton button, int x, int y);
     TListView* FocusedView() const;
+    // Proposes the selected item's number in the save dialog; the focused view when the user
+    // confirmed a name, else null.
+    TListView* AskSaveName(const QString& defaultExt, const QString& filter);
     std::unique_ptr<Ui::TForm1> ui_;
 };
 

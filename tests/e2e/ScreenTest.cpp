@@ -2,6 +2,7 @@
 // at 32 x 32 in the large-icon view and at 16 x 16 in the small-icon view, and File > Exit from
 // the keyboard ends the program with status 0.
 
+#include "ScreenPattern.h"
 #include "XServer.h"
 #include "tests/fixtures/IconFixtureBuilder.h"
 
@@ -12,44 +13,12 @@
 
 namespace {
 
-// Colours no widget draws: the pattern can only come from the icon.
-constexpr uint32_t kColourA = 0xFF13579B;
-constexpr uint32_t kColourB = 0xFFFDB975;
-constexpr uint32_t kColourC = 0xFF2BD04E;
-
-// A pattern of 4 x 4 (large) or 2 x 2 (small) tiles in three colours, with no symmetry, so that a
-// match proves the picture is whole and the right way up.
-fixture::Pixels pattern(int size)
-{
-    fixture::Pixels p = fixture::Pixels::filled(size, size, kColourA);
-    const int tile = size / 8;
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            const int tx = x / tile, ty = y / tile;
-            if ((tx * 3 + ty * 5) % 7 == 0)
-                p.set(x, y, kColourB);
-            else if (tx > ty && (tx + ty) % 3 == 1)
-                p.set(x, y, kColourC);
-        }
-    return p;
-}
+using screen_pattern::pattern;
 
 // Where the pattern stands in the screenshot, or (-1, -1).
 QPoint find(const QImage& screen, const fixture::Pixels& p)
 {
-    const QRgb first = p.at(0, 0) | 0xFF000000u;
-    for (int y = 0; y + p.height <= screen.height(); ++y)
-        for (int x = 0; x + p.width <= screen.width(); ++x) {
-            if (screen.pixel(x, y) != first)
-                continue;
-            bool all = true;
-            for (int j = 0; j < p.height && all; ++j)
-                for (int i = 0; i < p.width && all; ++i)
-                    all = screen.pixel(x + i, y + j) == (p.at(i, j) | 0xFF000000u);
-            if (all)
-                return {x, y};
-        }
-    return {-1, -1};
+    return screen_pattern::find(screen, screen_pattern::asImage(p));
 }
 
 } // namespace
