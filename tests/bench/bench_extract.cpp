@@ -289,6 +289,21 @@ void benchTool(const std::string& path) {
         "< 10 ms", t < 10e-3);
     if (!WIFEXITED(lastStatus) || WEXITSTATUS(lastStatus) != 0)
         row("tool exit status", std::to_string(lastStatus) + " (not 0)");
+
+    // The floor: starting any process on this machine, and one that loads QtCore and QtGui.
+    std::string trueProgram = "/bin/true";
+    char* trueArgv[] = {trueProgram.data(), nullptr};
+    const double floor = medianSeconds(10, [&] {
+        pid_t pid = 0;
+        int status = 0;
+        if (posix_spawn(&pid, trueProgram.c_str(), nullptr, nullptr, trueArgv, envp.data()) == 0)
+            ::waitpid(pid, &status, 0);
+    });
+    row("floor: /bin/true", duration(floor));
+    std::string help = "--help";
+    argv[1] = help.data();
+    const double helpTime = medianSeconds(10, runOnce);
+    row("floor: the tool's --help", duration(helpTime));
 }
 #endif
 
