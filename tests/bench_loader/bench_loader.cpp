@@ -1,14 +1,19 @@
 // bench_loader: how long the main window takes to load every icon of a 1,000-group file into its
-// two views (image lists, items and the views' layout included), beside the extraction alone.
+// two views (image lists, items and the views' layout included), beside the extraction alone; and
+// each step of walking a folder of executables with the Down key in the file list.
 // Prints figures and the target; asserts nothing. Runs on the offscreen platform unless told
 // otherwise (-platform xcb).
 
 #include "forms/main/Main.h"
 #include "platform/shell/ShellIcons.h"
 #include "platform/vcl/Application.h"
+#include "platform/vcl/TDirectoryListBox.h"
+#include "platform/vcl/TFileListBox.h"
+#include "platform/vcl/TStatusBar.h"
 #include "tests/fixtures/IconFixtureBuilder.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -88,11 +93,46 @@ int main(int argc, char** argv)
         form.ListView2->viewport()->repaint();
     });
 
+    // Holding the arrow key down in the file list: each step loads the next file into the views.
+    QTemporaryDir walkDir;
+    for (int f = 0; f < 100; ++f) {
+        std::vector<fixture::Group> few;
+        for (int k = 0; k < 8; ++k) {
+            const uint32_t colour = 0xFF000000u | (uint32_t(f * 8 + k) * 2654435761u >> 8 & 0xFFFFFFu);
+            few.push_back({uint16_t(k + 1), {image(16, colour), image(32, colour), image(48, colour)}});
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "app%03d.exe", f);
+        fixture::writeFile(walkDir.filePath(name).toStdString(), fixture::buildPe(few).bytes);
+    }
+    form.DirectoryListBox1->setDirectory(QFile::encodeName(walkDir.path()));
+    QApplication::processEvents();
+    form.FileListBox1->setFocus();
+    QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
+    QApplication::sendEvent(form.FileListBox1, &home);
+    QApplication::processEvents();
+    std::vector<double> steps;
+    for (int step = 0; step < 99; ++step) {
+        const auto start = std::chrono::steady_clock::now();
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(form.FileListBox1, &down);
+        QApplication::processEvents();
+        form.ListView1->viewport()->repaint();
+        form.ListView2->viewport()->repaint();
+        steps.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(steps.begin(), steps.end());
+    const QString walked = form.StatusBar1->SimpleText();
+
     std::printf("bench_loader: 1,000 groups (16, 32, 48 px DIBs and a 256 px PNG each)\n");
     std::printf("    extraction alone (count + both sizes)   %8.2f ms\n", extraction);
     std::printf("    LoadIconsFromFile                        %8.2f ms  (%.2fx the extraction)\n", load,
                 load / extraction);
     std::printf("    LoadIconsFromFile, laid out and painted  %8.2f ms  (%.2fx the extraction; target < 2x) %s\n",
                 shown, shown / extraction, shown < 2 * extraction ? "met" : "NOT MET");
+    std::printf("bench_loader: the Down key through 100 executables of 8 icons each (load, layout, paint)\n");
+    std::printf("    per step: median %.2f ms, worst %.2f ms (target < 16 ms) %s; last status \"%s\"\n",
+                steps[steps.size() / 2], steps.back(), steps[steps.size() / 2] < 16 ? "met" : "NOT MET",
+                walked.toUtf8().constData());
     return 0;
 }
