@@ -6,10 +6,8 @@ source "$root/tools/packages.sh"
 need_packages "${BUILD_PACKAGES[@]}"
 
 build="${GLYPH_BUILD_DIR:-$root/build}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLYPH_TESTS=OFF >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DGLYPH_TESTS=OFF >/dev/null
 cmake --build "$build" --target glyphbrowser glyphbrowser-extract -j"$(nproc)"
 
-if [ -x "$build/app/glyphbrowser" ]; then
-    exec "$build/app/glyphbrowser" "$@"
-fi
-exec "$build/tools/glyphbrowser-extract" "$@"
+exec "$build/app/glyphbrowser" "$@"
