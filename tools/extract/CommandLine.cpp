@@ -2,6 +2,7 @@
 
 const char* const kExtractHelp =
     R"(Usage: glyphbrowser-extract [--png DIR] FILE
+       glyphbrowser-extract --thumbnail SIZE FILE OUTPUT
 
 Lists the icons of FILE (a PE or NE program or library of any extension, or an
 icon file) as Glyphbrowser shows them.
@@ -20,15 +21,36 @@ with these fields, separated by tabs:
 Options:
   --png DIR   also write icon K as DIR/K-32.png and DIR/K-16.png, exactly as
               shown (DIR is created when missing)
+  --thumbnail SIZE
+              list nothing; write the first icon as the PNG file OUTPUT, at
+              most SIZE pixels (1 to 4096) on its longer side and at most twice
+              its image's size, aspect kept (a freedesktop thumbnailer);
+              OUTPUT is replaced in one step, or not at all
   -h, --help  show this text
 
 Exit status:
   0  FILE was read; also when it holds no icons (a readable file that is no
      PE, NE or icon file lists 0 icons)
   1  FILE cannot be read (missing, unreadable, not a regular file) or a PNG
-     cannot be written; a one-line message goes to standard error
+     cannot be written; with --thumbnail also when FILE holds no icon that
+     can be shown; a one-line message goes to standard error
   2  wrong arguments
 )";
+
+namespace {
+
+// SIZE of --thumbnail: decimal digits only, 1 to kMaxThumbnailSize.
+std::optional<int> parseSize(const std::string& text)
+{
+    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int size = std::stoi(text);
+    if (size < 1 || size > kMaxThumbnailSize)
+        return std::nullopt;
+    return size;
+}
+
+} // namespace
 
 std::optional<ExtractCommand> parseCommandLine(const std::vector<std::string>& args,
                                                std::string& error)
@@ -52,6 +74,17 @@ std::optional<ExtractCommand> parseCommandLine(const std::vector<std::string>& a
             command.pngDir = args[++i];
         } else if (arg.rfind("--png=", 0) == 0 && arg.size() > 6) {
             command.pngDir = arg.substr(6);
+        } else if (arg == "--thumbnail" || arg.rfind("--thumbnail=", 0) == 0) {
+            const bool joined = arg != "--thumbnail";
+            if (!joined && i + 1 == args.size()) {
+                error = "--thumbnail needs a size";
+                return std::nullopt;
+            }
+            command.thumbnailSize = parseSize(joined ? arg.substr(12) : args[++i]);
+            if (!command.thumbnailSize) {
+                error = "--thumbnail needs a size from 1 to " + std::to_string(kMaxThumbnailSize);
+                return std::nullopt;
+            }
         } else {
             error = "unknown option " + arg;
             return std::nullopt;
@@ -59,6 +92,19 @@ std::optional<ExtractCommand> parseCommandLine(const std::vector<std::string>& a
     }
     if (command.help)
         return command;
+    if (command.thumbnailSize) {
+        if (command.pngDir) {
+            error = "--png and --thumbnail do not go together";
+            return std::nullopt;
+        }
+        if (files.size() != 2) {
+            error = "--thumbnail needs a file and an output file";
+            return std::nullopt;
+        }
+        command.file = files[0];
+        command.output = files[1];
+        return command;
+    }
     if (files.size() != 1) {
         error = files.empty() ? "no file given" : "more than one file given";
         return std::nullopt;

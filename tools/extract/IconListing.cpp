@@ -68,8 +68,12 @@ std::string escapeField(const std::string& text)
 
 std::string groupField(const glyph::GroupName& name)
 {
-    if (const auto* id = std::get_if<uint16_t>(&name))
-        return "#" + std::to_string(*id);
+    if (const auto* id = std::get_if<uint16_t>(&name)) {
+        // Appended rather than "#" + ...: g++ 12 at -O3 warns falsely about that insert.
+        std::string field = "#";
+        field += std::to_string(*id);
+        return field;
+    }
     if (const auto* text = std::get_if<std::string>(&name))
         return escapeField(*text);
     return "-";

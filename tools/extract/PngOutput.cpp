@@ -2,6 +2,8 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
+#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -37,4 +39,17 @@ bool writePng(const QImage& image, const std::string& path, std::string& error)
         return false;
     }
     return true;
+}
+
+bool writePngAtomically(const QImage& image, const std::string& path, std::string& error)
+{
+    QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
+    // Nothing replaces `path` unless commit() succeeds; on return without it, the temporary file
+    // goes away with `file`.
+    if (file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit())
+        return true;
+    error = "cannot write " + path;
+    if (file.error() != QFileDevice::NoError)
+        error += ": " + file.errorString().toStdString();
+    return false;
 }

@@ -1,10 +1,12 @@
 // glyphbrowser-extract: lists the icons of a file as Glyphbrowser shows them and optionally writes
-// them as PNG files. Runs without a Qt application object, so that it starts in milliseconds.
+// them as PNG files, or writes the file's thumbnail. Runs without a Qt application object, so that
+// it starts in milliseconds.
 
 #include "tools/extract/CommandLine.h"
 #include "tools/extract/IconListing.h"
 #include "tools/extract/PngOutput.h"
 #include "tools/extract/QuietStderr.h"
+#include "tools/extract/Thumbnail.h"
 
 #include "platform/shell/IconFile.h"
 
@@ -33,6 +35,18 @@ void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
         QuietStderr::print(std::string(kProgram) + ": " + message.toStdString());
 }
 
+// --thumbnail: the first icon as one PNG file, and no listing.
+int writeThumbnail(const glyph::IconFile& file, const ExtractCommand& command)
+{
+    const auto thumbnail = renderThumbnail(file, *command.thumbnailSize);
+    if (!thumbnail)
+        return fail(1, command.file + " holds no icon to show");
+    std::string error;
+    if (!writePngAtomically(*thumbnail, command.output, error))
+        return fail(1, error);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -52,6 +66,8 @@ int main(int argc, char** argv)
     const auto file = glyph::IconFile::open(command->file.c_str(), &whyNot);
     if (!file)
         return fail(1, "cannot read " + command->file + ": " + whyNot);
+    if (command->thumbnailSize)
+        return writeThumbnail(*file, *command);
     if (command->pngDir && !ensureDirectory(*command->pngDir, error))
         return fail(1, error);
 

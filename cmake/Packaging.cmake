@@ -1,0 +1,34 @@
+# The Debian package: `cpack -G DEB` in the build folder writes glyphbrowser_VERSION_ARCH.deb with
+# the files that cmake --install puts under /usr. Run-time libraries come from dpkg-shlibdeps
+# (Debian package dpkg-dev); Qt's platform plug-ins are no linked library and are named here.
+set(GLYPH_DEB_MAINTAINER "Glyphbrowser developers <glyphbrowser@example.org>"
+    CACHE STRING "The Maintainer field of the Debian package")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME glyphbrowser)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Glyphbrowser developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "show the icons inside Windows program files")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Glyphbrowser shows the icons stored inside Windows program files on a Linux desktop, \
+without Wine: PE32 and PE32+ executables and libraries, 16-bit NE files and .ico files. \
+Every icon of a file appears at 32x32 and 16x16, ready to copy or to save as a BMP or ICO file. \
+The user interface is in Japanese.\n\
+.\n\
+The package also holds glyphbrowser-extract, which lists the icons of a file and writes them \
+as PNG files for scripts, and a thumbnailer that shows these icons in file managers.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${GLYPH_DEB_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# The user interface is Japanese: a font with its glyphs.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+include(CPack)
