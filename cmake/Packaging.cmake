@@ -9,14 +9,16 @@ set(CPACK_PACKAGE_NAME glyphbrowser)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Glyphbrowser developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "show the icons inside Windows program files")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Glyphbrowser shows the icons stored inside Windows program files on a Linux desktop, \
-without Wine: PE32 and PE32+ executables and libraries, 16-bit NE files and .ico files. \
-Every icon of a file appears at 32x32 and 16x16, ready to copy or to save as a BMP or ICO file. \
-The user interface is in Japanese.\n\
-.\n\
-The package also holds glyphbrowser-extract, which lists the icons of a file and writes them \
-as PNG files for scripts, and a thumbnailer that shows these icons in file managers.")
+# The extended description, one line per line of the control file ("." for an empty one).
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Glyphbrowser shows the icons stored inside Windows program files on a Linux"
+  "desktop, without Wine: PE32 and PE32+ executables and libraries, 16-bit NE"
+  "files and .ico files. Every icon of a file appears at 32x32 and 16x16, ready"
+  "to copy or to save as a BMP or ICO file. The user interface is in Japanese."
+  "."
+  "The package also holds glyphbrowser-extract, which lists the icons of a file"
+  "and writes them as PNG files for scripts, and a thumbnailer that shows these"
+  "icons in file managers.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -5,9 +5,11 @@
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
                 fonts-ipafont-gothic)
 # Running every test: the sanitizer and fuzzing compiler, the X server for the end-to-end tests and
-# the tools that drive and observe it, and the desktop-integration validators.
+# the tools that drive and observe it, the desktop-integration validators, and the tools the
+# install tests read manual pages, metadata and the program icon's SVG with.
 TEST_PACKAGES=("${BUILD_PACKAGES[@]}" clang-14 libclang-rt-14-dev llvm-14 xvfb xauth xdotool xclip
-               imagemagick x11-utils util-linux desktop-file-utils appstream dpkg-dev file)
+               imagemagick x11-utils util-linux desktop-file-utils appstream dpkg-dev file
+               librsvg2-bin libxml2-utils man-db)
 
 need_packages() {
     local missing=()

@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# Installs the build into a private DESTDIR (prefix /usr) and checks what lands there: every file,
+# the menu entry and the metadata against the freedesktop and AppStream validators and this
+# machine's MIME database, the thumbnailer entry against the menu entry, the manual pages, and
+# the installed programs.
+#   install_tree.sh CMAKE BUILD_DIR VERSION ICON_SIZES
+set -euo pipefail
+cmake=$1
+build=$2
+version=$3
+read -r -a sizes <<<"$4"
+
+id=io.github.glyphbrowser.Glyphbrowser
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+DESTDIR="$tmp/root" "$cmake" --install "$build" --prefix /usr >"$tmp/install.log" 2>&1 ||
+    { cat "$tmp/install.log"; echo "FAIL: cmake --install" >&2; exit 1; }
+usr=$tmp/root/usr
+desktop=$usr/share/applications/$id.desktop
+metainfo=$usr/share/metainfo/$id.metainfo.xml
+thumbnailer=$usr/share/thumbnailers/glyphbrowser.thumbnailer
+
+# --- every file in its place
+for program in glyphbrowser glyphbrowser-extract; do
+    [ -x "$usr/bin/$program" ] || fail "bin/$program missing or not executable"
+    # No path into the build tree is left in the installed programs.
+    if readelf -d "$usr/bin/$program" 2>/dev/null | grep -E 'R(UN)?PATH' | grep -q "$build"; then
+        fail "bin/$program keeps the build tree's RUNPATH"
+    fi
+done
+for file in "$desktop" "$metainfo" "$thumbnailer" \
+    "$usr/share/icons/hicolor/scalable/apps/$id.svg"; do
+    [ -f "$file" ] || fail "${file#"$tmp/root"} missing"
+done
+for size in "${sizes[@]}"; do
+    png=$usr/share/icons/hicolor/${size}x${size}/apps/$id.png
+    if [ ! -f "$png" ]; then
+        fail "${png#"$tmp/root"} missing"
+    elif ! file -b "$png" | grep -q "^PNG image data, $size x $size,"; then
+        fail "${png#"$tmp/root"} is $(file -b "$png")"
+    fi
+done
+for size in 16 32 48 64 128 256; do
+    [[ " ${sizes[*]} " == *" $size "* ]] || fail "no ${size}x${size} icon"
+done
+file -b "$usr/share/icons/hicolor/scalable/apps/$id.svg" | grep -q SVG || fail "the scalable icon is no SVG"
+
+# --- manual pages: present (compressed or not), every section, clean troff
+for page in glyphbrowser glyphbrowser-extract; do
+    man=$usr/share/man/man1/$page.1
+    if [ -f "$man.gz" ]; then
+        zcat "$man.gz" >"$tmp/$page.1"
+    elif [ -f "$man" ]; then
+        cp "$man" "$tmp/$page.1"
+    else
+        fail "share/man/man1/$page.1(.gz) missing"
+        continue
+    fi
+    grep -q "^\.TH $(tr '[:lower:]' '[:upper:]' <<<"$page") 1 .*\"Glyphbrowser $version\"" "$tmp/$page.1" ||
+        fail "$page.1: no .TH line with version $version"
+    for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" EXAMPLES "SEE ALSO"; do
+        grep -q "^\.SH \"\?$section\"\?$" "$tmp/$page.1" || fail "$page.1: no $section section"
+    done
+    warnings=$(groff -man -ww -z -K utf8 "$tmp/$page.1" 2>&1 || true)
+    [ -z "$warnings" ] || fail "$page.1: groff warns: $warnings"
+    LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$tmp/$page.1" >"$tmp/$page.txt" 2>/dev/null ||
+        fail "$page.1 does not format"
+done
+# The extract page documents the listing, every option of --help, and the exit codes.
+if [ -f "$tmp/glyphbrowser-extract.txt" ]; then
+    text=$(tr -s ' \n' '  ' <"$tmp/glyphbrowser-extract.txt" | sed 's/‐ //g')
+    for topic in "POS:WxHxBPP" "#ID" "--png DIR" "--thumbnail SIZE" "--help" "%s %i %o" \
+        "twice its own size"; do
+        [[ "$text" == *"$topic"* ]] || fail "glyphbrowser-extract.1 does not mention $topic"
+    done
+    for option in $("$usr/bin/glyphbrowser-extract" --help | grep -oE -- '--[a-z]+' | sort -u); do
+        [[ "$text" == *"$option"* ]] || fail "glyphbrowser-extract.1 lacks $option from --help"
+    done
+    for status in 0 1 2; do
+        grep -q "^\.B $status$" "$tmp/glyphbrowser-extract.1" || fail "exit status $status undocumented"
+    done
+fi
+
+# --- the menu entry
+if [ -f "$desktop" ]; then
+    out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $out"
+    [ -z "$out" ] || echo "desktop-file-validate: $out"
+    entry() { sed -n "/^\[Desktop Entry\]/,/^\[/{s/^$1=//p}" "$desktop"; }
+    [ "$(entry Exec)" = "glyphbrowser %f" ] || fail "Exec is '$(entry Exec)'"
+    [ "$(entry Type)" = Application ] || fail "Type is not Application"
+    [ "$(entry Icon)" = "$id" ] || fail "Icon is '$(entry Icon)'"
+    [ -n "$(entry 'Name\[ja\]')" ] || fail "no Name[ja]"
+    [ -n "$(entry 'Comment\[ja\]')" ] || fail "no Comment[ja]"
+    [[ ";$(entry Categories)" == *";Graphics;"* ]] || fail "not in the Graphics menu"
+    # Each type is one this machine's shared-mime-info database defines, as a type or an alias.
+    desktop_types=$(entry MimeType | tr ';' '\n' | sed '/^$/d' | sort)
+    [ -n "$desktop_types" ] || fail "no MimeType"
+    for type in $desktop_types; do
+        grep -qxF "$type" /usr/share/mime/types || cut -d' ' -f1 /usr/share/mime/aliases | grep -qxF "$type" ||
+            fail "MimeType $type is unknown to /usr/share/mime"
+    done
+    for type in application/x-ms-dos-executable image/vnd.microsoft.icon; do
+        grep -qxF "$type" <<<"$desktop_types" || fail "MimeType lacks $type"
+    done
+fi
+
+# --- the thumbnailer entry: the tool's option, and the menu entry's types
+if [ -f "$thumbnailer" ]; then
+    thumb() { sed -n "/^\[Thumbnailer Entry\]/,/^\[/{s/^$1=//p}" "$thumbnailer"; }
+    [ "$(thumb TryExec)" = glyphbrowser-extract ] || fail "thumbnailer TryExec is '$(thumb TryExec)'"
+    [ "$(thumb Exec)" = "glyphbrowser-extract --thumbnail %s %i %o" ] ||
+        fail "thumbnailer Exec is '$(thumb Exec)'"
+    thumb_types=$(thumb MimeType | tr ';' '\n' | sed '/^$/d' | sort)
+    [ "$thumb_types" = "${desktop_types:-}" ] ||
+        fail "thumbnailer types ($(echo $thumb_types)) differ from the menu entry's ($(echo ${desktop_types:-}))"
+fi
+
+# --- the AppStream metadata
+if [ -f "$metainfo" ]; then
+    out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate: $out"
+    out=$(appstreamcli validate-tree --no-net "$tmp/root" 2>&1) || fail "appstreamcli validate-tree: $out"
+    xml() { xmllint --xpath "$1" "$metainfo" 2>/dev/null || true; }
+    [ "$(xml 'string(/component/id)')" = "$id" ] || fail "metainfo id is not $id"
+    [ "$(xml 'string(/component/launchable[@type="desktop-id"])')" = "$id.desktop" ] ||
+        fail "metainfo launchable is not $id.desktop"
+    [ "$(xml 'string(/component/releases/release[1]/@version)')" = "$version" ] ||
+        fail "the newest release is not $version"
+    [ "$(xml 'string(/component/project_license)')" = MIT ] || fail "project_license is not MIT"
+    for program in $(xml '/component/provides/binary/text()'); do
+        [ -x "$usr/bin/$program" ] || fail "metainfo provides $program, which is not installed"
+    done
+    for type in $(xml '/component/provides/mediatype/text()'); do
+        grep -qxF "$type" <<<"${desktop_types:-}" || fail "metainfo mediatype $type not in the menu entry"
+    done
+fi
+
+# --- the installed tool runs
+"$usr/bin/glyphbrowser-extract" --help | head -n 1 | grep -q '^Usage: glyphbrowser-extract' ||
+    fail "installed glyphbrowser-extract --help"
+
+[ "$failures" -eq 0 ] || { echo "$failures checks failed" >&2; exit 1; }
+echo "installed tree checked: $(find "$tmp/root" -type f | wc -l) files"
