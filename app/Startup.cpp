@@ -52,6 +52,7 @@ int RunGlyphbrowser(int& argc, char** argv, const StartupHooks& hooks)
         application.Title = QStringLiteral("Glyphbrowser");
         QApplication::setApplicationDisplayName(QString());
         QApplication::setWindowIcon(MainIconIcon());
+        QGuiApplication::setDesktopFileName(QStringLiteral("io.github.glyphbrowser.Glyphbrowser"));
 
         if (hooks.beforeCreateForm)
             hooks.beforeCreateForm("Form1");
