@@ -21,8 +21,10 @@ void substituteFonts()
     const QStringList gothic = {QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"),
                                 QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL PGothic")};
     QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"), gothic);
+    // Faces with Times New Roman's widths, so that the About box's lines fit as designed.
     QFont::insertSubstitutions(QStringLiteral("Times New Roman"),
-                               {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")});
+                               {QStringLiteral("Liberation Serif"), QStringLiteral("Nimbus Roman"),
+                                QStringLiteral("Tinos")});
 }
 
 // Centres the window on its screen at its first showing.
