@@ -63,20 +63,10 @@ class ContextMenuTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dir_;
-    QByteArray file_;
-    QString previousCurrent_;
+    harness::Workspace workspace_;
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(dir_.isValid());
-        file_ = harness::writeThreeIcons(dir_.path());
-        previousCurrent_ = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(dir_.path()));
-    }
-
-    void cleanupTestCase() { QDir::setCurrent(previousCurrent_); }
+    void initTestCase() { QVERIFY(workspace_.enter()); }
 
     void release_data()
     {
@@ -111,7 +101,7 @@ private slots:
 
         TForm1 form;
         QVERIFY(harness::showActive(form));
-        form.LoadIconsFromFile(file_); // after the file list's first reading, which loads its empty choice
+        form.LoadIconsFromFile(workspace_.file); // after the file list's first reading, which loads its empty choice
         auto* target = form.findChild<TListView*>(view);
         QVERIFY(target);
         if (preselected >= 0)
@@ -162,7 +152,7 @@ private slots:
 
         TForm1 form;
         QVERIFY(harness::showActive(form));
-        form.LoadIconsFromFile(file_); // after the file list's first reading, which loads its empty choice
+        form.LoadIconsFromFile(workspace_.file); // after the file list's first reading, which loads its empty choice
         auto* target = form.findChild<TListView*>(view);
         TListView* other = target == form.ListView1 ? form.ListView2 : form.ListView1;
         if (selected >= 0)
@@ -193,7 +183,7 @@ private slots:
     {
         TForm1 form;
         QVERIFY(harness::showActive(form));
-        form.LoadIconsFromFile(file_);
+        form.LoadIconsFromFile(workspace_.file);
         form.FileListBox1->setFocus(Qt::OtherFocusReason);
         QTRY_COMPARE(form.ActiveControl(), form.FileListBox1);
         QWidget other;

@@ -68,20 +68,10 @@ class CopyShortcutTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dir_;
-    QByteArray file_;
-    QString previousCurrent_;
+    harness::Workspace workspace_;
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(dir_.isValid());
-        file_ = harness::writeThreeIcons(dir_.path());
-        previousCurrent_ = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(dir_.path()));
-    }
-
-    void cleanupTestCase() { QDir::setCurrent(previousCurrent_); }
+    void initTestCase() { QVERIFY(workspace_.enter()); }
 
     void init() { QGuiApplication::clipboard()->setText(kSentinel); }
 
@@ -135,7 +125,7 @@ private slots:
 
         TForm1 form;
         QVERIFY(harness::showActive(form));
-        form.LoadIconsFromFile(file_); // after the file list's first reading, which loads its empty choice
+        form.LoadIconsFromFile(workspace_.file); // after the file list's first reading, which loads its empty choice
         if (selected1 >= 0)
             form.ListView1->SelectItem(selected1);
         if (selected2 >= 0)
@@ -180,7 +170,7 @@ private slots:
     {
         TForm1 form;
         QVERIFY(harness::showActive(form));
-        form.LoadIconsFromFile(file_); // after the file list's first reading, which loads its empty choice
+        form.LoadIconsFromFile(workspace_.file); // after the file list's first reading, which loads its empty choice
         form.ListView1->SelectItem(0);
         form.ListView1->setFocus(Qt::OtherFocusReason);
         QTRY_COMPARE(form.ActiveControl(), form.ListView1);
@@ -206,7 +196,7 @@ private slots:
     {
         TForm1 form;
         QVERIFY(harness::showActive(form));
-        form.LoadIconsFromFile(file_); // after the file list's first reading, which loads its empty choice
+        form.LoadIconsFromFile(workspace_.file); // after the file list's first reading, which loads its empty choice
         form.ListView1->SelectItem(0);
         form.ListView1->setFocus(Qt::OtherFocusReason);
         QTRY_COMPARE(form.ActiveControl(), form.ListView1);

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QStringList>
@@ -46,6 +47,23 @@ inline QByteArray writeThreeIcons(const QString& folder, const QString& name = Q
     fixture::writeFile(path.toStdString(), fixture::buildPe(groups).bytes);
     return path;
 }
+
+// A temporary folder holding the three-icon file, made the current directory while it lives (the
+// browser starts there: a small folder keeps it quick).
+struct Workspace {
+    QTemporaryDir dir;
+    QByteArray file;
+    QString previousCurrent = QDir::currentPath();
+
+    bool enter()
+    {
+        if (!dir.isValid())
+            return false;
+        file = writeThreeIcons(dir.path());
+        return QDir::setCurrent(dir.path());
+    }
+    ~Workspace() { QDir::setCurrent(previousCurrent); }
+};
 
 // The bitmap the program makes of icon k: its colour on white where it is transparent.
 inline QImage expectedBitmap(int k, int size)

@@ -152,21 +152,10 @@ class SelectionTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dir_;
-    QByteArray file_;
-    QString previousCurrent_;
+    harness::Workspace workspace_;
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(dir_.isValid());
-        file_ = harness::writeThreeIcons(dir_.path());
-        // The browser starts in the current directory: a small one keeps it quick.
-        previousCurrent_ = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(dir_.path()));
-    }
-
-    void cleanupTestCase() { QDir::setCurrent(previousCurrent_); }
+    void initTestCase() { QVERIFY(workspace_.enter()); }
 
     void availability_data()
     {
@@ -219,7 +208,7 @@ private slots:
 
         TForm1 form;
         QVERIFY(harness::showActive(form));
-        form.LoadIconsFromFile(file_); // after the file list's first reading, which loads its empty choice
+        form.LoadIconsFromFile(workspace_.file); // after the file list's first reading, which loads its empty choice
         if (selected1 >= 0)
             form.ListView1->SelectItem(selected1);
         if (selected2 >= 0)
@@ -261,7 +250,7 @@ private slots:
     {
         TForm1 form;
         QVERIFY(harness::showActive(form));
-        form.LoadIconsFromFile(file_); // after the file list's first reading, which loads its empty choice
+        form.LoadIconsFromFile(workspace_.file); // after the file list's first reading, which loads its empty choice
         form.ListView1->SelectItem(0);
         form.ListView1->setFocus(Qt::OtherFocusReason);
         QTRY_COMPARE(form.ActiveControl(), form.ListView1);
@@ -317,7 +306,7 @@ private slots:
         QFETCH(QString, kind);
         TForm1 form;
         QVERIFY(harness::showActive(form));
-        form.LoadIconsFromFile(file_); // after the file list's first reading, which loads its empty choice
+        form.LoadIconsFromFile(workspace_.file); // after the file list's first reading, which loads its empty choice
         form.ListView1->SelectItem(0);
         QListView* other = nullptr;
         if (kind == QLatin1String("TListView")) {
@@ -361,7 +350,7 @@ private slots:
         QFETCH(bool, expected);
         TForm1 form;
         QVERIFY(harness::showActive(form));
-        form.LoadIconsFromFile(file_);
+        form.LoadIconsFromFile(workspace_.file);
         form.ListView1->SelectItem(0);
         form.ListView2->SelectItem(0);
         QWidget* start = focus == QLatin1String("FileListBox1") ? static_cast<QWidget*>(form.ListView1)
@@ -390,7 +379,7 @@ private slots:
     {
         TForm1 form;
         QVERIFY(harness::showActive(form));
-        form.LoadIconsFromFile(file_); // after the file list's first reading, which loads its empty choice
+        form.LoadIconsFromFile(workspace_.file); // after the file list's first reading, which loads its empty choice
         form.ListView2->SelectItem(1);
         form.ListView2->setFocus(Qt::OtherFocusReason);
         QTRY_COMPARE(form.ActiveControl(), form.ListView2);
