@@ -438,6 +438,9 @@ private slots:
             QVERIFY(!view->dragEnabled());
             QCOMPARE(view->selectionMode(), QAbstractItemView::SingleSelection);
             QCOMPARE(view->metaObject()->className(), "TListView");
+            // The selection stays highlighted while the view does not have the focus.
+            QCOMPARE(view->palette().color(QPalette::Inactive, QPalette::Highlight),
+                     view->palette().color(QPalette::Active, QPalette::Highlight));
         }
         QCOMPARE(form.ListView1->LargeImages(), form.ImageList1);
         QCOMPARE(form.ListView2->LargeImages(), form.ImageList2);
