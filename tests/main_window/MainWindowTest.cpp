@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -429,6 +430,12 @@ private slots:
     // in place only in the small-icon view.
     void catalogueViewSettings()
     {
+        // A desktop theme whose inactive selection is grey.
+        const QPalette themed = QApplication::palette();
+        QPalette grey = themed;
+        grey.setColor(QPalette::Inactive, QPalette::Highlight, Qt::lightGray);
+        QApplication::setPalette(grey);
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(themed); });
         TForm1 form;
         for (TListView* view : {form.ListView1, form.ListView2}) {
             QCOMPARE(view->viewMode(), QListView::IconMode);
