@@ -6,9 +6,9 @@
 #include <atomic>
 #include <memory>
 
+// The mask is not stored: it is derived from the colour image's alpha when asked for.
 struct ShellIconImage {
     QImage colour; // Format_ARGB32
-    QImage mask;   // Format_Mono, 1 = transparent
 };
 
 namespace {
@@ -17,23 +17,6 @@ std::atomic<long> liveHandles{0};
 
 constexpr int kLargeIconSize = 32;
 constexpr int kSmallIconSize = 16;
-
-// Transparent where alpha < 128, as the image lists derive their masks.
-QImage maskFromAlpha(const QImage& argb)
-{
-    QImage mask(argb.size(), QImage::Format_Mono);
-    mask.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-    mask.fill(0);
-    for (int y = 0; y < argb.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        uchar* bits = mask.scanLine(y);
-        for (int x = 0, width = argb.width(); x < width; ++x) {
-            if (qAlpha(line[x]) < 128)
-                bits[x >> 3] |= uchar(0x80 >> (x & 7)); // Format_Mono: most significant bit first
-        }
-    }
-    return mask;
-}
 
 UINT countIcons(const char* path)
 {
@@ -77,7 +60,6 @@ HICON CreateIconFromImage(const QImage& image)
         return nullptr;
     auto icon = std::make_unique<ShellIconImage>();
     icon->colour = image.convertToFormat(QImage::Format_ARGB32);
-    icon->mask = maskFromAlpha(icon->colour);
     ++liveHandles;
     return icon.release(); // owned by the caller until DestroyIcon
 }
@@ -98,7 +80,24 @@ QImage IconColorImage(HICON icon)
 
 QImage IconMaskImage(HICON icon)
 {
-    return icon ? icon->mask : QImage();
+    return icon ? MaskFromAlpha(icon->colour) : QImage();
+}
+
+QImage MaskFromAlpha(const QImage& image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    QImage mask(argb.size(), QImage::Format_Mono);
+    mask.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    mask.fill(0);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        uchar* bits = mask.scanLine(y);
+        for (int x = 0, width = argb.width(); x < width; ++x) {
+            if (qAlpha(line[x]) < 128)
+                bits[x >> 3] |= uchar(0x80 >> (x & 7)); // Format_Mono: most significant bit first
+        }
+    }
+    return mask;
 }
 
 long LiveIconHandleCount()

@@ -29,3 +29,5 @@ HICON CreateIconFromImage(const QImage& image); // any format; converted to ARGB
 QImage IconColorImage(HICON icon);              // ARGB32 (not premultiplied); null for nullptr
 QImage IconMaskImage(HICON icon);               // Format_Mono, 1 = transparent; null for nullptr
 long LiveIconHandleCount();
+// The mask of an ARGB image: Format_Mono, 1 (transparent) where alpha < 128.
+QImage MaskFromAlpha(const QImage& argb);

@@ -1,5 +1,6 @@
 #include "platform/vcl/TImageList.h"
 
+#include "platform/shell/ShellIcons.h"
 #include "platform/vcl/TIcon.h"
 
 #include <QPainter>
@@ -51,7 +52,6 @@ TImageList::TImageList(QObject* parent, int width, int height)
 void TImageList::Clear()
 {
     images_.clear();
-    emit changed();
 }
 
 int TImageList::AddIcon(const TIcon& icon)
@@ -80,15 +80,7 @@ QImage TImageList::Mask(int index) const
 {
     if (index < 0 || index >= Count())
         return {};
-    const QImage& colour = images_[size_t(index)].colour;
-    QImage mask(colour.size(), QImage::Format_Mono);
-    mask.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-    for (int y = 0; y < colour.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(colour.constScanLine(y));
-        for (int x = 0; x < colour.width(); ++x)
-            mask.setPixel(x, y, qAlpha(line[x]) < 128 ? 1 : 0);
-    }
-    return mask;
+    return MaskFromAlpha(images_[size_t(index)].colour);
 }
 
 QPixmap TImageList::Pixmap(int index) const

@@ -41,8 +41,6 @@ public:
     using AddFault = std::function<void(int position)>;
     static void setAddFaultForTesting(AddFault fault);
 
-signals:
-    void changed();
 
 private:
     struct Entry {

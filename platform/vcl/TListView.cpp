@@ -128,8 +128,6 @@ TListView::TListView(QWidget* parent) : QListView(parent), items_(new TListItems
 
 void TListView::SetLargeImages(TImageList* images)
 {
-    if (images_)
-        disconnect(images_, nullptr, this, nullptr);
     images_ = images;
     items_->setImages(images);
     updateGrid();
