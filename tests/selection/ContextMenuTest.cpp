@@ -100,8 +100,7 @@ private slots:
         QFETCH(bool, opens);
 
         TForm1 form;
-        QVERIFY(harness::showActive(form));
-        form.LoadIconsFromFile(workspace_.file); // after the file list's first reading, which loads its empty choice
+        QVERIFY(harness::showLoaded(form, workspace_.file));
         auto* target = form.findChild<TListView*>(view);
         QVERIFY(target);
         if (preselected >= 0)
@@ -151,8 +150,7 @@ private slots:
         QFETCH(int, size);
 
         TForm1 form;
-        QVERIFY(harness::showActive(form));
-        form.LoadIconsFromFile(workspace_.file); // after the file list's first reading, which loads its empty choice
+        QVERIFY(harness::showLoaded(form, workspace_.file));
         auto* target = form.findChild<TListView*>(view);
         TListView* other = target == form.ListView1 ? form.ListView2 : form.ListView1;
         if (selected >= 0)

@@ -124,12 +124,7 @@ private slots:
         QFETCH(QString, clipboard);
 
         TForm1 form;
-        QVERIFY(harness::showActive(form));
-        form.LoadIconsFromFile(workspace_.file); // after the file list's first reading, which loads its empty choice
-        if (selected1 >= 0)
-            form.ListView1->SelectItem(selected1);
-        if (selected2 >= 0)
-            form.ListView2->SelectItem(selected2);
+        QVERIFY(harness::showLoaded(form, workspace_.file, selected1, selected2));
         if (current1 >= 0) {
             form.ListView1->selectionModel()->setCurrentIndex(form.ListView1->model()->index(current1, 0),
                                                                QItemSelectionModel::NoUpdate);
@@ -169,9 +164,7 @@ private slots:
     void ctrlCInTheAboutBox()
     {
         TForm1 form;
-        QVERIFY(harness::showActive(form));
-        form.LoadIconsFromFile(workspace_.file); // after the file list's first reading, which loads its empty choice
-        form.ListView1->SelectItem(0);
+        QVERIFY(harness::showLoaded(form, workspace_.file, 0));
         form.ListView1->setFocus(Qt::OtherFocusReason);
         QTRY_COMPARE(form.ActiveControl(), form.ListView1);
 
@@ -195,9 +188,7 @@ private slots:
     void ctrlCWithThePopupOpen()
     {
         TForm1 form;
-        QVERIFY(harness::showActive(form));
-        form.LoadIconsFromFile(workspace_.file); // after the file list's first reading, which loads its empty choice
-        form.ListView1->SelectItem(0);
+        QVERIFY(harness::showLoaded(form, workspace_.file, 0));
         form.ListView1->setFocus(Qt::OtherFocusReason);
         QTRY_COMPARE(form.ActiveControl(), form.ListView1);
         form.PopupMenu1->popup(form.ListView1->mapToGlobal(QPoint(20, 20)));

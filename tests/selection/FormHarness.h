@@ -87,6 +87,20 @@ inline bool showActive(TForm1& form)
     return QTest::qWaitForWindowActive(&form);
 }
 
+// Shows the form active and loads the file into it (after the file list's first reading, which
+// loads its empty choice), then selects the given items (-1: none) in the two views.
+inline bool showLoaded(TForm1& form, const QByteArray& file, int selected1 = -1, int selected2 = -1)
+{
+    if (!showActive(form))
+        return false;
+    form.LoadIconsFromFile(file);
+    if (selected1 >= 0)
+        form.ListView1->SelectItem(selected1);
+    if (selected2 >= 0)
+        form.ListView2->SelectItem(selected2);
+    return true;
+}
+
 // After a popup has closed: the offscreen platform does not always hand the keyboard back to
 // the window (a desktop does), so the test does. True once the form has it.
 inline bool keyboardBackTo(QWidget& form)

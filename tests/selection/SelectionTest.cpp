@@ -207,12 +207,7 @@ private slots:
         QFETCH(bool, expected);
 
         TForm1 form;
-        QVERIFY(harness::showActive(form));
-        form.LoadIconsFromFile(workspace_.file); // after the file list's first reading, which loads its empty choice
-        if (selected1 >= 0)
-            form.ListView1->SelectItem(selected1);
-        if (selected2 >= 0)
-            form.ListView2->SelectItem(selected2);
+        QVERIFY(harness::showLoaded(form, workspace_.file, selected1, selected2));
         auto* control = form.findChild<QWidget*>(focus);
         QVERIFY(control);
         control->setFocus(Qt::OtherFocusReason);
@@ -249,9 +244,7 @@ private slots:
     void flagsKeepTheirLastValue()
     {
         TForm1 form;
-        QVERIFY(harness::showActive(form));
-        form.LoadIconsFromFile(workspace_.file); // after the file list's first reading, which loads its empty choice
-        form.ListView1->SelectItem(0);
+        QVERIFY(harness::showLoaded(form, workspace_.file, 0));
         form.ListView1->setFocus(Qt::OtherFocusReason);
         QTRY_COMPARE(form.ActiveControl(), form.ListView1);
 
@@ -305,9 +298,7 @@ private slots:
     {
         QFETCH(QString, kind);
         TForm1 form;
-        QVERIFY(harness::showActive(form));
-        form.LoadIconsFromFile(workspace_.file); // after the file list's first reading, which loads its empty choice
-        form.ListView1->SelectItem(0);
+        QVERIFY(harness::showLoaded(form, workspace_.file, 0));
         QListView* other = nullptr;
         if (kind == QLatin1String("TListView")) {
             auto* view = new TListView(form.centralWidget());
@@ -378,8 +369,7 @@ private slots:
     void focusElsewhereKeepsTheControl()
     {
         TForm1 form;
-        QVERIFY(harness::showActive(form));
-        form.LoadIconsFromFile(workspace_.file); // after the file list's first reading, which loads its empty choice
+        QVERIFY(harness::showLoaded(form, workspace_.file));
         form.ListView2->SelectItem(1);
         form.ListView2->setFocus(Qt::OtherFocusReason);
         QTRY_COMPARE(form.ActiveControl(), form.ListView2);
