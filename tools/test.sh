@@ -12,6 +12,10 @@ jobs=$(nproc)
 build="${GLYPH_BUILD_DIR:-$root/build}"
 asan="${GLYPH_ASAN_BUILD_DIR:-$root/build-asan}"
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+# Rebuilds reuse earlier compilations where ccache is installed (a fresh machine compiles all).
+if command -v ccache >/dev/null; then
+    export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+fi
 passed=0
 failed=0
 
