@@ -98,15 +98,17 @@ if [ -f "$desktop" ]; then
     [ -n "$(entry 'Name\[ja\]')" ] || fail "no Name[ja]"
     [ -n "$(entry 'Comment\[ja\]')" ] || fail "no Comment[ja]"
     [[ ";$(entry Categories)" == *";Graphics;"* ]] || fail "not in the Graphics menu"
-    # Each type is one this machine's shared-mime-info database defines, as a type or an alias.
+    # The types of program and icon files under every name a desktop's shared-mime-info database
+    # gives them, older and newer; the two this machine's database uses must be among them.
     desktop_types=$(entry MimeType | tr ';' '\n' | sed '/^$/d' | sort)
-    [ -n "$desktop_types" ] || fail "no MimeType"
-    for type in $desktop_types; do
-        grep -qxF "$type" /usr/share/mime/types || cut -d' ' -f1 /usr/share/mime/aliases | grep -qxF "$type" ||
-            fail "MimeType $type is unknown to /usr/share/mime"
-    done
+    expected_types=$(printf '%s\n' application/x-ms-dos-executable \
+        application/vnd.microsoft.portable-executable application/x-msdownload \
+        application/x-ms-ne-executable application/x-dosexec image/vnd.microsoft.icon image/x-icon |
+        sort)
+    [ "$desktop_types" = "$expected_types" ] ||
+        fail "MimeType is ($(echo $desktop_types)), not ($(echo $expected_types))"
     for type in application/x-ms-dos-executable image/vnd.microsoft.icon; do
-        grep -qxF "$type" <<<"$desktop_types" || fail "MimeType lacks $type"
+        grep -qxF "$type" /usr/share/mime/types || fail "$type is unknown to /usr/share/mime"
     done
 fi
 

@@ -12,7 +12,8 @@ with these fields, separated by tabs:
   K       the icon's number, from 1
   GROUP   #ID for a group with a numeric ID; the group's name as stored, in
           UTF-8 (backslashes, control characters and bytes that are not UTF-8
-          written as \\ and \xHH); - for an icon file
+          written as \\ and \xHH; C1 controls and bidirectional overrides as
+          \u{HEX}, e.g. \u{202E}); - for an icon file
   LARGE   the image shown at 32 x 32, as POS:WxHxBPP: its position in the
           group's directory (from 1), its own width, height and bits per
           pixel; - when no image of the group can be decoded
@@ -20,20 +21,24 @@ with these fields, separated by tabs:
 
 Options:
   --png DIR   also write icon K as DIR/K-32.png and DIR/K-16.png, exactly as
-              shown (DIR is created when missing)
+              shown (DIR is created when missing); each file is written under
+              a temporary name and renamed, replacing what had its name
   --thumbnail SIZE
               list nothing; write the first icon as the PNG file OUTPUT, at
               most SIZE pixels (1 to 4096) on its longer side and at most twice
               its image's size, aspect kept (a freedesktop thumbnailer);
-              OUTPUT is replaced in one step, or not at all
+              an existing regular OUTPUT is written in place, a missing one
+              created; a symbolic link, FIFO or device is refused; on failure
+              OUTPUT keeps its old contents or is removed
   -h, --help  show this text
 
 Exit status:
   0  FILE was read; also when it holds no icons (a readable file that is no
      PE, NE or icon file lists 0 icons)
-  1  FILE cannot be read (missing, unreadable, not a regular file) or a PNG
-     cannot be written; with --thumbnail also when FILE holds no icon that
-     can be shown; a one-line message goes to standard error
+  1  FILE cannot be read (missing, unreadable, not a regular file), a PNG
+     file or standard output cannot be written; with --thumbnail also when
+     FILE holds no icon that can be shown; a one-line message goes to
+     standard error
   2  wrong arguments
 )";
 

@@ -4,13 +4,13 @@
 
 namespace {
 
-// The length of the valid UTF-8 sequence at `i`, or 0.
-size_t utf8SequenceLength(const std::string& s, size_t i)
+// The length of the valid UTF-8 sequence at `i`, or 0; its code point in `cp`.
+size_t utf8SequenceLength(const std::string& s, size_t i, uint32_t& cp)
 {
     const auto byte = [&](size_t k) { return uint8_t(s[k]); };
     const uint8_t lead = byte(i);
     size_t length = 0;
-    uint32_t min = 0, cp = 0;
+    uint32_t min = 0;
     if (lead >= 0xC2 && lead <= 0xDF) {
         length = 2, min = 0x80, cp = lead & 0x1F;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
@@ -39,6 +39,21 @@ void appendHex(std::string& out, uint8_t byte)
     out += hex;
 }
 
+// C1 controls, and the bidirectional embeddings, overrides and isolates that would reorder the
+// rest of a terminal line.
+bool isHiddenControl(uint32_t cp)
+{
+    return (cp >= 0x80 && cp <= 0x9F) || (cp >= 0x202A && cp <= 0x202E) ||
+           (cp >= 0x2066 && cp <= 0x2069);
+}
+
+void appendCodePoint(std::string& out, uint32_t cp)
+{
+    char text[12];
+    std::snprintf(text, sizeof text, "\\u{%X}", unsigned(cp));
+    out += text;
+}
+
 } // namespace
 
 std::string escapeField(const std::string& text)
@@ -55,8 +70,11 @@ std::string escapeField(const std::string& text)
         } else if (c < 0x80) {
             out += char(c);
             ++i;
-        } else if (const size_t n = utf8SequenceLength(text, i)) {
-            out.append(text, i, n);
+        } else if (uint32_t cp = 0; const size_t n = utf8SequenceLength(text, i, cp)) {
+            if (isHiddenControl(cp))
+                appendCodePoint(out, cp);
+            else
+                out.append(text, i, n);
             i += n;
         } else {
             appendHex(out, c);

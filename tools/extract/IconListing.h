@@ -13,6 +13,7 @@ std::string groupField(const glyph::GroupName& name);
 // "POS:WxHxBPP", or "-" for none.
 std::string imageField(const std::optional<glyph::ChosenImage>& image);
 
-// Backslashes, control characters (tab and newline included) and bytes that are not part of
-// valid UTF-8 become \\ and \xHH.
+// Backslashes, C0 control characters and DEL (tab and newline included) and bytes that are not
+// part of valid UTF-8 become \\ and \xHH; C1 controls (U+0080 to U+009F) and bidirectional
+// embeddings, overrides and isolates (U+202A to U+202E, U+2066 to U+2069) become \u{HEX}.
 std::string escapeField(const std::string& text);

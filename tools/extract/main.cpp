@@ -4,15 +4,17 @@
 
 #include "tools/extract/CommandLine.h"
 #include "tools/extract/IconListing.h"
+#include "tools/extract/OutputDirectory.h"
 #include "tools/extract/PngOutput.h"
-#include "tools/extract/QuietStderr.h"
+#include "tools/extract/QuietLibraryConsole.h"
+#include "tools/extract/StandardStreams.h"
 #include "tools/extract/Thumbnail.h"
+#include "tools/extract/ThumbnailOutput.h"
 
 #include "platform/shell/IconFile.h"
 
 #include <QtGlobal>
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -23,44 +25,61 @@ constexpr int kSmallSize = 16;
 
 int fail(int status, const std::string& message)
 {
-    QuietStderr::print(std::string(kProgram) + ": " + message);
+    printError(std::string(kProgram) + ": " + message);
     return status;
 }
 
-// Qt's image readers warn about damaged images; an undecodable image is already shown as "-", so
-// only serious messages are passed on.
+// Qt's image code warns about damaged images; an undecodable image is already shown as "-", so
+// only serious messages are passed on. Standard error itself stays open for everything else
+// (an abort or a sanitizer report).
 void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     if (type == QtFatalMsg || type == QtCriticalMsg)
-        QuietStderr::print(std::string(kProgram) + ": " + message.toStdString());
+        printError(std::string(kProgram) + ": " + message.toStdString());
 }
 
 // --thumbnail: the first icon as one PNG file, and no listing.
 int writeThumbnail(const glyph::IconFile& file, const ExtractCommand& command)
 {
-    const auto thumbnail = renderThumbnail(file, *command.thumbnailSize);
+    const auto thumbnail = [&] {
+        const QuietLibraryConsole quiet;
+        return renderThumbnail(file, *command.thumbnailSize);
+    }();
     if (!thumbnail)
         return fail(1, command.file + " holds no icon to show");
+    const auto png = encodePng(*thumbnail);
+    if (!png)
+        return fail(1, "cannot encode the thumbnail of " + command.file);
     std::string error;
-    if (!writePngAtomically(*thumbnail, command.output, error))
+    if (!writeThumbnailFile(command.output, *png, error))
         return fail(1, error);
     return 0;
+}
+
+// --png: icon `number`'s shown image at one size as DIR/NUMBER-SIZE.png.
+bool writeIconPng(const OutputDirectory& dir, const std::string& number, int size,
+                  const QImage& image, std::string& error)
+{
+    const std::string name = number + "-" + std::to_string(size) + ".png";
+    const auto png = encodePng(image);
+    if (!png) {
+        error = "cannot encode " + name;
+        return false;
+    }
+    return dir.write(name, *png, error);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const QuietStderr quiet;
     qInstallMessageHandler(quietMessages);
     std::string error;
     const auto command = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!command)
         return fail(2, error + " (see --help)");
-    if (command->help) {
-        std::fputs(kExtractHelp, stdout);
-        return 0;
-    }
+    if (command->help)
+        return writeStandardOutput(kExtractHelp, error) ? 0 : fail(1, error);
 
     std::string whyNot;
     const auto file = glyph::IconFile::open(command->file.c_str(), &whyNot);
@@ -68,24 +87,25 @@ int main(int argc, char** argv)
         return fail(1, "cannot read " + command->file + ": " + whyNot);
     if (command->thumbnailSize)
         return writeThumbnail(*file, *command);
-    if (command->pngDir && !ensureDirectory(*command->pngDir, error))
+    std::optional<OutputDirectory> pngDir;
+    if (command->pngDir && !(pngDir = OutputDirectory::open(*command->pngDir, error)))
         return fail(1, error);
 
     std::string out = std::to_string(file->iconCount()) + "\n";
     for (size_t k = 0; k < file->iconCount(); ++k) {
-        auto images = file->images(k);
-        const glyph::RenderedIcon large = images.render(kLargeSize);
-        const glyph::RenderedIcon small = images.render(kSmallSize);
+        glyph::RenderedIcon large, small;
+        {
+            const QuietLibraryConsole quiet;
+            auto images = file->images(k);
+            large = images.render(kLargeSize);
+            small = images.render(kSmallSize);
+        }
         const std::string number = std::to_string(k + 1);
         out += number + "\t" + groupField(file->groupName(k)) + "\t" + imageField(large.source) +
                "\t" + imageField(small.source) + "\n";
-        if (command->pngDir) {
-            const std::string stem = *command->pngDir + "/" + number;
-            if (!writePng(large.image, stem + "-32.png", error) ||
-                !writePng(small.image, stem + "-16.png", error))
-                return fail(1, error);
-        }
+        if (pngDir && (!writeIconPng(*pngDir, number, kLargeSize, large.image, error) ||
+                       !writeIconPng(*pngDir, number, kSmallSize, small.image, error)))
+            return fail(1, error);
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    return 0;
+    return writeStandardOutput(out, error) ? 0 : fail(1, error);
 }

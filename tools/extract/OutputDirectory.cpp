@@ -1,0 +1,69 @@
+#include "tools/extract/OutputDirectory.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A hidden name beside `name` that no file of the folder is likely to have.
+std::string temporaryName(const std::string& name)
+{
+    unsigned long long random = 0;
+    if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random)
+        random = (unsigned long long)::getpid() << 32 ^ (unsigned long long)::time(nullptr);
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".%016llx", random);
+    return "." + name + suffix;
+}
+
+} // namespace
+
+std::optional<OutputDirectory> OutputDirectory::open(const std::string& path, std::string& error)
+{
+    if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+        error = systemError("cannot create directory " + path, errno);
+        return std::nullopt;
+    }
+    FileDescriptor dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid()) {
+        error = systemError("cannot open directory " + path, errno == ENOTDIR ? ENOTDIR : errno);
+        return std::nullopt;
+    }
+    return OutputDirectory(std::move(dir), path);
+}
+
+bool OutputDirectory::write(const std::string& name, std::string_view bytes, std::string& error) const
+{
+    const std::string shown = path_ + "/" + name;
+    std::string temporary;
+    FileDescriptor file;
+    // O_EXCL creates a new file or fails; with O_NOFOLLOW nothing planted is ever opened.
+    for (int attempt = 0; attempt < 100 && !file.valid(); ++attempt) {
+        temporary = temporaryName(name);
+        file = FileDescriptor(::openat(dir_.get(), temporary.c_str(),
+                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (!file.valid() && errno != EEXIST)
+            break;
+    }
+    if (!file.valid()) {
+        error = systemError("cannot write " + shown, errno);
+        return false;
+    }
+    int failure = 0;
+    if (!writeAll(file.get(), bytes) || ::fsync(file.get()) != 0)
+        failure = errno;
+    if (!file.close() && failure == 0)
+        failure = errno;
+    if (failure == 0 && ::renameat(dir_.get(), temporary.c_str(), dir_.get(), name.c_str()) == 0)
+        return true;
+    if (failure == 0)
+        failure = errno;
+    ::unlinkat(dir_.get(), temporary.c_str(), 0);
+    error = systemError("cannot write " + shown, failure);
+    return false;
+}
