@@ -5,12 +5,18 @@
 #include "tests/shell/IconTestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace icontest;
 
@@ -23,6 +29,9 @@ private slots:
     void pngFilesAreTheShownPixels();
     void exitStatus_data();
     void exitStatus();
+    void outputs_data();
+    void outputs();
+    void thumbnailReachesTheHandleHeldOpen();
     void unreadableFile();
     void help();
 
@@ -38,20 +47,101 @@ struct Run {
     QByteArray out, err;
 };
 
-Run run(const QStringList& args, const QStringList& prefix = {})
+Run run(const QStringList& args, const QStringList& prefix = {}, const QString& stdoutFile = {})
 {
     QProcess tool;
+    if (!stdoutFile.isEmpty())
+        tool.setStandardOutputFile(stdoutFile);
     if (prefix.isEmpty())
         tool.start(EXTRACT_TOOL, args);
     else
         tool.start(prefix.front(), prefix.mid(1) + QStringList(EXTRACT_TOOL) + args);
     Run result;
-    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit)
+    // A tool that opens a FIFO for writing blocks for ever: give up after 20 s.
+    if (!tool.waitForFinished(20000)) {
+        tool.kill();
+        tool.waitForFinished();
+        result.err = "timed out";
+        return result;
+    }
+    if (tool.exitStatus() != QProcess::NormalExit)
         return result;
     result.status = tool.exitCode();
     result.out = tool.readAllStandardOutput();
     result.err = tool.readAllStandardError();
     return result;
+}
+
+bool isRoot()
+{
+    return ::geteuid() == 0;
+}
+
+// Every entry under `root` as the tool could change it: regular files by content, symlinks by
+// target, FIFOs, devices and folders by kind. Symlinks are not followed.
+QMap<QString, QByteArray> snapshot(const QString& root)
+{
+    QMap<QString, QByteArray> entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st {};
+        QByteArray& entry = entries[QDir(root).relativeFilePath(path)];
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+            entry = "vanished";
+        } else if (S_ISLNK(st.st_mode)) {
+            char target[4096];
+            const ssize_t n = ::readlink(QFile::encodeName(path).constData(), target, sizeof target);
+            entry = "link to " + QByteArray(target, int(qMax<ssize_t>(n, 0)));
+        } else if (S_ISREG(st.st_mode)) {
+            QFile file(path);
+            entry = file.open(QIODevice::ReadOnly) ? "file " + file.readAll() : "unreadable file";
+        } else {
+            entry = S_ISFIFO(st.st_mode) ? "fifo" : S_ISDIR(st.st_mode) ? "folder" : "device";
+        }
+    }
+    return entries;
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+// Mounts a 64 KiB tmpfs on `folder`, puts `keep` there, then fills every remaining byte.
+void mountFullDisk(const QString& folder, const QMap<QString, QByteArray>& keep)
+{
+    QCOMPARE(QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", folder}), 0);
+    for (auto it = keep.begin(); it != keep.end(); ++it)
+        writeBytes(folder + "/" + it.key(), it.value());
+    QFile filler(folder + "/filler");
+    QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    while (filler.write(QByteArray(4096, 'f')) == 4096) {
+    }
+    while (filler.write("f", 1) == 1) {
+    }
+    filler.close();
+    QFile probe(folder + "/probe");
+    QVERIFY(probe.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    QCOMPARE(probe.write("p", 1), qint64(-1)); // the disk really is full
+    probe.close();
+    QVERIFY(probe.remove());
+}
+
+// An icon whose 256 px image is noise: its PNG does not fit in the page an old file holds.
+fixture::Image noise(int side)
+{
+    fixture::Image i = png(side, side);
+    uint32_t state = 12345;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            state = state * 1664525u + 1013904223u;
+            i.pixels.set(x, y, 0xFF000000 | (state >> 8));
+        }
+    return i;
 }
 
 } // namespace
@@ -87,6 +177,13 @@ void ExtractCliTest::listing_data()
                                               group(uint16_t(2), {image(16, 16, 1)})})
                                 .bytes)
         << QByteArray("2\n1\tCAF\\xC9\t1:32x32x4\t1:32x32x4\n2\t#2\t1:16x16x1\t1:16x16x1\n");
+    // C1 controls (U+009B is a terminal's CSI) and bidirectional overrides and isolates would act
+    // on the terminal line; other characters outside ASCII stay as they are.
+    QTest::newRow("PE, name with C1 controls and bidirectional overrides")
+        << write("bidi.exe", fixture::buildPe({group("A\u009B2JB\u0085C\u202ED\u202AE\u2066F\u2069G\u00E9\u200B",
+                                                     {image(16, 16, 4)})}).bytes)
+        << QByteArray("1\n1\tA\\u{9B}2JB\\u{85}C\\u{202E}D\\u{202A}E\\u{2066}F\\u{2069}G\u00E9\u200B"
+                      "\t1:16x16x4\t1:16x16x4\n");
     QTest::newRow("icon file")
         << write("one.ico", fixture::buildIco({image(16, 16, 8), png(194, 313)}).bytes)
         << QByteArray("1\n1\t-\t2:194x313x32\t1:16x16x8\n");
@@ -160,6 +257,139 @@ void ExtractCliTest::exitStatus()
     QVERIFY2(r.err.startsWith("glyphbrowser-extract: ") && r.err.count('\n') == 1 &&
                  r.err.endsWith('\n'),
              r.err.constData());
+}
+
+void ExtractCliTest::outputs_data()
+{
+    // setup: what the workspace holds before the run (see outputs()); args: "IN" is the icon
+    // file, other relative paths are in the workspace; stdoutTo: where standard output goes;
+    // changed: the entries that must end as PNG files; every other entry must be as it was.
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("stdoutTo");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("changed");
+
+    const QStringList thumb{"--thumbnail", "256", "IN", "out.png"};
+    const QStringList thumbOnDisk{"--thumbnail", "256", "IN", "disk/out.png"};
+    const QStringList pngs{"dir/1-32.png", "dir/1-16.png"};
+
+    // A full disk: exit 1, the old OUT byte for byte (also the empty one a thumbnail service
+    // creates and then reads), no file created, no temporary file left.
+    QTest::newRow("full disk, OUT empty as a service made it") << "fullDiskEmptyOut" << thumbOnDisk << "" << 1 << QStringList{};
+    QTest::newRow("full disk, OUT with old bytes") << "fullDiskOldOut" << thumbOnDisk << "" << 1 << QStringList{};
+    QTest::newRow("full disk, no OUT") << "fullDisk" << thumbOnDisk << "" << 1 << QStringList{};
+    QTest::newRow("full disk, --png over an old PNG")
+        << "fullDiskOldPng" << QStringList{"--png", "disk", "IN"} << "" << 1 << QStringList{};
+    QTest::newRow("full disk, listing") << "fullDisk" << QStringList{"IN"} << "disk/listing.txt" << 1 << QStringList{};
+    QTest::newRow("listing > /dev/full") << "" << QStringList{"IN"} << "/dev/full" << 1 << QStringList{};
+    QTest::newRow("--help > /dev/full") << "" << QStringList{"--help"} << "/dev/full" << 1 << QStringList{};
+    // --png DIR replaces what is planted under a file's name; nothing outside DIR changes.
+    QTest::newRow("--png, symlink planted in DIR") << "plantedLink" << QStringList{"--png", "dir", "IN"} << "" << 0 << pngs;
+    QTest::newRow("--png, dangling symlink in DIR") << "danglingLink" << QStringList{"--png", "dir", "IN"} << "" << 0 << pngs;
+    QTest::newRow("--png, FIFO in DIR") << "fifoInDir" << QStringList{"--png", "dir", "IN"} << "" << 0 << pngs;
+    // --thumbnail writes a regular OUT in place, and refuses anything else untouched.
+    QTest::newRow("OUT an existing file") << "existingOut" << thumb << "" << 0 << QStringList{"out.png"};
+    QTest::newRow("OUT a FIFO") << "fifoOut" << thumb << "" << 1 << QStringList{};
+    QTest::newRow("OUT a symlink to a file") << "linkOut" << thumb << "" << 1 << QStringList{};
+    QTest::newRow("OUT a dangling symlink") << "danglingOut" << thumb << "" << 1 << QStringList{};
+    QTest::newRow("OUT a device") << "deviceOut" << thumb << "" << 1 << QStringList{};
+}
+
+void ExtractCliTest::outputs()
+{
+    QFETCH(QString, setup);
+    QFETCH(QStringList, args);
+    QFETCH(QString, stdoutTo);
+    QFETCH(int, status);
+    QFETCH(QStringList, changed);
+
+    QTemporaryDir ws;
+    QVERIFY(ws.isValid());
+    const QDir root(ws.path());
+    const QString input = writeFixture(root, "in.ico", fixture::buildIco({noise(256), image(32, 32, 8)}).bytes);
+    const QByteArray old = QByteArray("old contents\n").repeated(8);
+    const QString disk = root.filePath("disk");
+    auto unmount = qScopeGuard([&] {
+        if (setup.startsWith("fullDisk"))
+            QProcess::execute("umount", {"-l", disk});
+    });
+    QVERIFY(root.mkdir("dir") && root.mkdir("disk"));
+    const auto at = [&](const char* name) { return QFile::encodeName(root.filePath(name)); };
+
+    if (setup.startsWith("fullDisk")) {
+        if (!isRoot())
+            QSKIP("mounting a size-limited tmpfs needs root; not running as root, row skipped");
+        QMap<QString, QByteArray> keep;
+        if (setup == "fullDiskEmptyOut")
+            keep["out.png"] = {};
+        else if (setup == "fullDiskOldOut")
+            keep["out.png"] = old;
+        else if (setup == "fullDiskOldPng")
+            keep["1-32.png"] = old;
+        mountFullDisk(disk, keep);
+    } else if (setup == "plantedLink") {
+        writeBytes(root.filePath("victim"), old);
+        QVERIFY(::symlink("../victim", at("dir/1-32.png")) == 0);
+    } else if (setup == "danglingLink") {
+        QVERIFY(::symlink("../created", at("dir/1-32.png")) == 0);
+    } else if (setup == "fifoInDir") {
+        QVERIFY(::mkfifo(at("dir/1-16.png"), 0644) == 0);
+    } else if (setup == "existingOut") {
+        writeBytes(root.filePath("out.png"), old);
+    } else if (setup == "fifoOut") {
+        QVERIFY(::mkfifo(at("out.png"), 0644) == 0);
+    } else if (setup == "linkOut") {
+        writeBytes(root.filePath("victim"), old);
+        QVERIFY(::symlink("victim", at("out.png")) == 0);
+    } else if (setup == "danglingOut") {
+        QVERIFY(::symlink("created.png", at("out.png")) == 0);
+    } else if (setup == "deviceOut") {
+        if (!isRoot())
+            QSKIP("making a device node needs root; not running as root, row skipped");
+        QVERIFY(::mknod(at("out.png"), S_IFCHR | 0666, makedev(1, 3)) == 0); // as /dev/null
+    }
+
+    QStringList resolved;
+    for (const QString& arg : args)
+        resolved << (arg == "IN" ? input : arg.startsWith('-') || arg[0].isDigit() ? arg : root.filePath(arg));
+    const QString outFile = stdoutTo.isEmpty() || stdoutTo.startsWith('/') ? stdoutTo : root.filePath(stdoutTo);
+    if (!stdoutTo.isEmpty() && !stdoutTo.startsWith('/'))
+        writeBytes(outFile, {});
+    QMap<QString, QByteArray> expected = snapshot(root.path());
+    const Run r = run(resolved, {}, outFile);
+
+    QCOMPARE(r.status, status);
+    if (status == 0)
+        QCOMPARE(r.err, QByteArray());
+    else
+        QVERIFY2(r.err.startsWith("glyphbrowser-extract: ") && r.err.count('\n') == 1, r.err.constData());
+    QMap<QString, QByteArray> after = snapshot(root.path());
+    for (const QString& name : changed) {
+        const QImage written(root.filePath(name), "PNG");
+        QVERIFY2(!written.isNull() && after.value(name).startsWith("file "), qPrintable(name));
+        expected.remove(name);
+        after.remove(name);
+    }
+    QCOMPARE(after.keys(), expected.keys());
+    for (const QString& name : expected.keys())
+        QVERIFY2(after[name] == expected[name], qPrintable(name + " changed"));
+}
+
+void ExtractCliTest::thumbnailReachesTheHandleHeldOpen()
+{
+    // Thumbnail services create OUTPUT, keep it open, run the tool and read what it wrote through
+    // their own handle.
+    const QString input = write("held.ico", fixture::buildIco({image(32, 32, 8)}).bytes);
+    const QString output = dir_.filePath("held.png");
+    QFile held(output);
+    QVERIFY(held.open(QIODevice::ReadWrite | QIODevice::NewOnly));
+    const Run r = run({"--thumbnail", "64", input, output});
+    QCOMPARE(r.status, 0);
+    QImage picture;
+    QVERIFY(held.seek(0));
+    QVERIFY(picture.loadFromData(held.readAll(), "PNG"));
+    QCOMPARE(picture.size(), QSize(64, 64));
 }
 
 void ExtractCliTest::unreadableFile()
