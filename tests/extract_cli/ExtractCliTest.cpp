@@ -271,7 +271,9 @@ void ExtractCliTest::outputs_data()
     QTest::addColumn<QStringList>("changed");
 
     const QStringList thumb{"--thumbnail", "256", "IN", "out.png"};
-    const QStringList thumbOnDisk{"--thumbnail", "256", "IN", "disk/out.png"};
+    // 48 px of noise: a PNG of some 6 KiB, more than the page an old OUT holds on tmpfs and less
+    // than a buffered writer keeps before it first writes (where a full disk goes unnoticed).
+    const QStringList thumbOnDisk{"--thumbnail", "48", "IN", "disk/out.png"};
     const QStringList pngs{"dir/1-32.png", "dir/1-16.png"};
 
     // A full disk: exit 1, the old OUT byte for byte (also the empty one a thumbnail service
