@@ -32,6 +32,7 @@ private slots:
     void outputs_data();
     void outputs();
     void thumbnailReachesTheHandleHeldOpen();
+    void faultReportsReachStandardError();
     void unreadableFile();
     void help();
 
@@ -392,6 +393,24 @@ void ExtractCliTest::thumbnailReachesTheHandleHeldOpen()
     QVERIFY(held.seek(0));
     QVERIFY(picture.loadFromData(held.readAll(), "PNG"));
     QCOMPARE(picture.size(), QSize(64, 64));
+}
+
+void ExtractCliTest::faultReportsReachStandardError()
+{
+    // A fault in the middle of a run (the preloaded probe aborts in mkdir() for --png) reports on
+    // standard error, through the descriptor and through stdio.
+    const QString input = write("fault.ico", fixture::buildIco({image(16, 16, 8)}).bytes);
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", FAULT_PROBE);
+    tool.setProcessEnvironment(env);
+    tool.start(EXTRACT_TOOL, {"--png", dir_.filePath("fault-png"), input});
+    QVERIFY(tool.waitForFinished(20000));
+    QCOMPARE(tool.exitStatus(), QProcess::CrashExit);
+    const QByteArray err = tool.readAllStandardError();
+    QVERIFY2(err.contains("==probe==ERROR: fault probe on descriptor 2\n") &&
+                 err.contains("fault probe through stdio\n"),
+             err.constData());
 }
 
 void ExtractCliTest::unreadableFile()

@@ -1,10 +1,13 @@
 // The thumbnailer as a file manager runs it: the build is installed into a private DESTDIR, and the
 // command of the installed thumbnailer entry (glyphbrowser-extract --thumbnail %s %i %o) is run on
 // fixture files. Covers the sizes, the choice of image, the 2x limit, the aspect, files without
-// icons, truncated files and failures that must leave no file behind.
+// icons, truncated files and failures that must leave no file behind; and the desktops' own
+// thumbnail services (Xfce's tumbler over D-Bus, GNOME's thumbnail factory) running the installed
+// entry.
 
 #include "tests/shell/IconTestSupport.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -13,6 +16,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+
+#include <unistd.h>
 
 using namespace icontest;
 
@@ -64,6 +70,8 @@ private slots:
     void unwritableOutput();
     void usageErrors_data();
     void usageErrors();
+    void desktopServices_data();
+    void desktopServices();
 
 private:
     QString write(const QString& name, const std::vector<uint8_t>& bytes);
@@ -386,6 +394,80 @@ void ThumbnailerTest::usageErrors()
     QCOMPARE(r.status, 2);
     QVERIFY2(r.err.contains("(see --help)"), r.err.constData());
     QVERIFY(!QFile::exists(dir_.filePath("usage.png")));
+}
+
+void ThumbnailerTest::desktopServices_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::newRow("Xfce's tumbler over D-Bus") << "tumbler";
+    QTest::newRow("GNOME's thumbnail factory") << "gnome";
+}
+
+void ThumbnailerTest::desktopServices()
+{
+    // Each service runs the installed entry on the fixture files in a private home and finds the
+    // entry through XDG_DATA_DIRS. Its normal size is 128; the 48 px icons give 96 px thumbnails
+    // (twice their size), which no other thumbnailer of this machine would make of them.
+    QFETCH(QString, service);
+    QTemporaryDir session;
+    QVERIFY(session.isValid());
+    const QDir files(session.filePath("files"));
+    QVERIFY(QDir().mkpath(files.path()));
+    const std::vector<fixture::Group> groups{group(uint16_t(1), {image(48, 48, 8, kBlue)})};
+    fixture::PeOptions plus;
+    plus.pe32plus = true;
+    const QStringList withIcons{
+        writeFixture(files, "pe32.exe", fixture::buildPe(groups).bytes),
+        writeFixture(files, "pe32plus.exe", fixture::buildPe(groups, plus).bytes),
+        writeFixture(files, "ne.exe", fixture::buildNe(groups).bytes),
+        writeFixture(files, "icon.ico", fixture::buildIco(groups.front().images).bytes)};
+    const QString noIcons = writeFixture(files, "noicons.exe", fixture::buildPe({}).bytes);
+
+    const QString home = session.filePath("home");
+    QVERIFY(QDir().mkpath(home));
+    QProcessEnvironment env;
+    env.insert("HOME", home);
+    env.insert("XDG_CACHE_HOME", home + "/.cache");
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_DATA_DIRS", root_ + "/usr/share:/usr/share");
+    env.insert("PATH", root_ + "/usr/bin:/usr/bin:/bin");
+    env.insert("LANG", "C.UTF-8");
+    QStringList command;
+    const QString script = QStringLiteral(GLYPH_THUMBNAILER_CLIENTS "/%1").arg(
+        service == "tumbler" ? "tumbler_queue.py" : "gnome_factory.py");
+    if (service == "tumbler") {
+        command = QStringList{"dbus-run-session", "--", "/usr/bin/python3", script};
+    } else {
+        // The factory runs thumbnailers in a bubblewrap sandbox that sees /usr alone: a private
+        // mount namespace lays the install tree over /usr for this run only.
+        if (::geteuid() != 0)
+            QSKIP("laying the install tree over /usr needs root; not running as root, row skipped");
+        command = QStringList{"unshare", "--mount", "--propagation", "private", "sh", "-c",
+                              "mount -t overlay overlay -o lowerdir=\"$0\"/usr:/usr /usr && "
+                              "exec /usr/bin/python3 \"$@\"",
+                              root_, script};
+    }
+    QProcess client;
+    client.setProcessEnvironment(env);
+    client.setProcessChannelMode(QProcess::MergedChannels);
+    client.start(command.front(), command.mid(1) + withIcons + QStringList{noIcons});
+    QVERIFY2(client.waitForFinished(120000), "the thumbnail service did not finish");
+    const QByteArray log = client.readAll();
+    QVERIFY2(client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0, log.constData());
+
+    // The services' cache: thumbnails/normal/MD5-OF-URI.png.
+    const auto cached = [&](const QString& path) {
+        const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
+        return QStringLiteral("%1/.cache/thumbnails/normal/%2.png")
+            .arg(home, QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex());
+    };
+    for (const QString& path : withIcons) {
+        const QImage thumbnail(cached(path), "PNG");
+        QVERIFY2(!thumbnail.isNull(), qPrintable("no thumbnail of " + path + "\n" + log));
+        QCOMPARE(thumbnail.size(), QSize(96, 96));
+        QVERIFY(sameColour(thumbnail.pixel(48, 48), kBlue));
+    }
+    QVERIFY2(!QFile::exists(cached(noIcons)), log.constData());
 }
 
 QTEST_GUILESS_MAIN(ThumbnailerTest)

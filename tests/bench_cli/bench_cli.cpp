@@ -1,0 +1,181 @@
+// bench_cli: glyphbrowser-extract as users and scripts run it, timed as whole processes (start-up
+// included) in one run beside the tools it stands in for. Prints each figure and its ratio beside
+// the target; asserts nothing.
+//
+//   (a) listing a PE file of 184 groups, against `wrestool -l` and against /bin/true
+//   (b) writing every icon of that file as PNG (--png), against `wrestool -x` + `icotool -x`
+//   (c) the count of a 100 MB file holding one icon near its end, against `cat FILE > /dev/null`
+//
+// wrestool and icotool come from icoutils (tests/bench_cli/setup.sh installs it); without them
+// the comparisons with them are left out and the line says how to install it.
+
+#include "tests/fixtures/IconFixtureBuilder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <optional>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Runs `argv` (looked up in PATH) with standard output to `out` and standard error to /dev/null;
+// its wall time in seconds, or nullopt when it cannot be started or does not exit 0.
+std::optional<double> timeProcess(const std::vector<std::string>& argv, const char* out = "/dev/null")
+{
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    int status = -1;
+    const bool started = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
+    if (started)
+        ::waitpid(pid, &status, 0);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    posix_spawn_file_actions_destroy(&actions);
+    if (!started || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return seconds;
+}
+
+// The median of `runs` runs, after one unmeasured run that warms the page cache.
+std::optional<double> median(int runs, const std::vector<std::string>& argv)
+{
+    if (!timeProcess(argv))
+        return std::nullopt;
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto t = timeProcess(argv);
+        if (!t)
+            return std::nullopt;
+        times.push_back(*t);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+bool inPath(const char* program)
+{
+    return timeProcess({"sh", "-c", std::string("command -v ") + program}).has_value();
+}
+
+std::string ms(std::optional<double> seconds)
+{
+    if (!seconds)
+        return "failed";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f ms", *seconds * 1e3);
+    return text;
+}
+
+void ratio(const char* what, std::optional<double> ours, std::optional<double> theirs,
+           const char* target)
+{
+    if (!ours || !theirs) {
+        std::printf("  %-44s  (a run failed)\n", what);
+        return;
+    }
+    std::printf("  %-44s  %8.3f x   %s\n", what, *ours / *theirs, target);
+}
+
+fixture::Image picture(int size, int seed)
+{
+    fixture::Image image;
+    image.pixels = fixture::Pixels::filled(size, size, 0);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            image.pixels.set(x, y, 0xFF000000u | uint32_t((x * 255 / size + seed * 37) & 0xFF) << 16 |
+                                       uint32_t((y * 255 / size + seed * 11) & 0xFF) << 8 |
+                                       uint32_t(((x ^ y) * 4 + seed) & 0xFF));
+    return image;
+}
+
+} // namespace
+
+int main()
+{
+    char base[] = "/tmp/bench_cli.XXXXXX";
+    if (!::mkdtemp(base)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::string dir = base;
+    const std::string tool = GLYPH_EXTRACT_TOOL;
+    const bool icoutils = inPath("wrestool") && inPath("icotool");
+
+    // (a), (b): 184 groups of 16, 32 and 48 px 32-bit images.
+    std::vector<fixture::Group> groups;
+    for (int k = 0; k < 184; ++k) {
+        fixture::Group g;
+        g.name = uint16_t(k + 1);
+        g.images = {picture(16, k), picture(32, k), picture(48, k)};
+        groups.push_back(std::move(g));
+    }
+    const std::string many = dir + "/groups184.dll";
+    fixture::writeFile(many, fixture::buildPe(groups).bytes);
+    // (c): one icon after 100 MB of other bytes, written out (not a sparse file).
+    fixture::PeOptions far;
+    far.paddingBeforeResources = 100ull << 20;
+    const std::string huge = dir + "/huge100mb.exe";
+    fixture::writeFile(huge, fixture::buildPe({groups.front()}, far).bytes);
+
+    std::printf("bench_cli: whole processes, median of several runs (%s)\n", tool.c_str());
+    if (!icoutils)
+        std::printf("  wrestool/icotool not found: run tests/bench_cli/setup.sh (apt-get install "
+                    "icoutils) for the comparisons with them\n");
+
+    const auto list = median(30, {tool, many});
+    const auto trueRun = median(30, {"/bin/true"});
+    std::printf("(a) list 184 groups: glyphbrowser-extract %s, /bin/true %s", ms(list).c_str(),
+                ms(trueRun).c_str());
+    std::optional<double> wrestoolList;
+    if (icoutils) {
+        wrestoolList = median(30, {"wrestool", "-l", many});
+        std::printf(", wrestool -l %s", ms(wrestoolList).c_str());
+    }
+    std::printf("\n");
+    if (icoutils)
+        ratio("glyphbrowser-extract / wrestool -l", list, wrestoolList, "(target <= 0.25 x)");
+    ratio("glyphbrowser-extract / /bin/true", list, trueRun, "");
+
+    const std::string pngDir = dir + "/png", icoDir = dir + "/ico", icoPngDir = dir + "/icopng";
+    ::mkdir(icoDir.c_str(), 0755);
+    ::mkdir(icoPngDir.c_str(), 0755);
+    const auto pngs = median(10, {tool, "--png", pngDir, many});
+    std::printf("(b) every icon as PNG: glyphbrowser-extract --png %s", ms(pngs).c_str());
+    if (icoutils) {
+        const auto both = median(10, {"sh", "-c", "wrestool -x -t 14 -o \"$1\" \"$0\" && "
+                                                  "icotool -x -o \"$2\" \"$1\"/*.ico",
+                                      many, icoDir, icoPngDir});
+        std::printf(", wrestool -x + icotool -x %s\n", ms(both).c_str());
+        ratio("glyphbrowser-extract --png / (wrestool + icotool)", pngs, both, "(target <= 0.05 x)");
+    } else {
+        std::printf("\n");
+    }
+
+    const auto count = median(10, {tool, huge});
+    const auto cat = median(10, {"cat", huge});
+    std::printf("(c) 100 MB file, one icon at its end: glyphbrowser-extract %s, cat FILE > /dev/null %s\n",
+                ms(count).c_str(), ms(cat).c_str());
+    ratio("glyphbrowser-extract / cat", count, cat, "(target <= 0.3 x)");
+
+    timeProcess({"rm", "-rf", dir});
+    return 0;
+}
