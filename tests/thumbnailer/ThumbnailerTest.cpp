@@ -436,6 +436,14 @@ void ThumbnailerTest::desktopServices()
     const QString script = QStringLiteral(GLYPH_THUMBNAILER_CLIENTS "/%1").arg(
         service == "tumbler" ? "tumbler_queue.py" : "gnome_factory.py");
     if (service == "tumbler") {
+        // tumbler's own image loader also reads icon files and by default ranks above the
+        // thumbnailer entries; the user's setting that ranks the entries first lets the icon
+        // file show this entry too.
+        QVERIFY(QDir().mkpath(home + "/.config/tumbler"));
+        QFile settings(home + "/.config/tumbler/tumbler.rc");
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[DesktopThumbnailer]\nPriority=3\n");
+        settings.close();
         command = QStringList{"dbus-run-session", "--", "/usr/bin/python3", script};
     } else {
         // The factory runs thumbnailers in a bubblewrap sandbox that sees /usr alone: a private
@@ -464,7 +472,7 @@ void ThumbnailerTest::desktopServices()
     for (const QString& path : withIcons) {
         const QImage thumbnail(cached(path), "PNG");
         QVERIFY2(!thumbnail.isNull(), qPrintable("no thumbnail of " + path + "\n" + log));
-        QCOMPARE(thumbnail.size(), QSize(96, 96));
+        QVERIFY2(thumbnail.size() == QSize(96, 96), qPrintable(path));
         QVERIFY(sameColour(thumbnail.pixel(48, 48), kBlue));
     }
     QVERIFY2(!QFile::exists(cached(noIcons)), log.constData());
