@@ -31,15 +31,27 @@ std::optional<OutputDirectory> OutputDirectory::open(const std::string& path, st
     }
     FileDescriptor dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.valid()) {
-        error = systemError("cannot open directory " + path, errno == ENOTDIR ? ENOTDIR : errno);
+        error = systemError("cannot open directory " + path, errno);
         return std::nullopt;
     }
     return OutputDirectory(std::move(dir), path);
 }
 
-bool OutputDirectory::write(const std::string& name, std::string_view bytes, std::string& error) const
+OutputDirectory::~OutputDirectory()
 {
-    const std::string shown = path_ + "/" + name;
+    removeStaged();
+}
+
+void OutputDirectory::removeStaged()
+{
+    if (dir_.valid())
+        for (const auto& [temporary, name] : staged_)
+            ::unlinkat(dir_.get(), temporary.c_str(), 0);
+    staged_.clear();
+}
+
+bool OutputDirectory::stage(const std::string& name, std::string_view bytes, std::string& error)
+{
     std::string temporary;
     FileDescriptor file;
     // O_EXCL creates a new file or fails; with O_NOFOLLOW nothing planted is ever opened.
@@ -51,19 +63,39 @@ bool OutputDirectory::write(const std::string& name, std::string_view bytes, std
             break;
     }
     if (!file.valid()) {
-        error = systemError("cannot write " + shown, errno);
+        error = systemError("cannot write " + path_ + "/" + name, errno);
         return false;
     }
-    int failure = 0;
-    if (!writeAll(file.get(), bytes) || ::fsync(file.get()) != 0)
-        failure = errno;
+    int failure = writeAll(file.get(), bytes) ? 0 : errno;
     if (!file.close() && failure == 0)
         failure = errno;
-    if (failure == 0 && ::renameat(dir_.get(), temporary.c_str(), dir_.get(), name.c_str()) == 0)
+    if (failure == 0) {
+        staged_.emplace_back(temporary, name);
         return true;
-    if (failure == 0)
-        failure = errno;
+    }
     ::unlinkat(dir_.get(), temporary.c_str(), 0);
-    error = systemError("cannot write " + shown, failure);
+    error = systemError("cannot write " + path_ + "/" + name, failure);
     return false;
+}
+
+bool OutputDirectory::commit(std::string& error)
+{
+    if (staged_.empty())
+        return true;
+    if (::syncfs(dir_.get()) != 0) {
+        error = systemError("cannot write the files in " + path_, errno);
+        removeStaged();
+        return false;
+    }
+    for (size_t i = 0; i < staged_.size(); ++i) {
+        const auto& [temporary, name] = staged_[i];
+        if (::renameat(dir_.get(), temporary.c_str(), dir_.get(), name.c_str()) != 0) {
+            error = systemError("cannot write " + path_ + "/" + name, errno);
+            staged_.erase(staged_.begin(), staged_.begin() + ptrdiff_t(i));
+            removeStaged();
+            return false;
+        }
+    }
+    staged_.clear();
+    return true;
 }

@@ -56,8 +56,9 @@ int writeThumbnail(const glyph::IconFile& file, const ExtractCommand& command)
     return 0;
 }
 
-// --png: icon `number`'s shown image at one size as DIR/NUMBER-SIZE.png.
-bool writeIconPng(const OutputDirectory& dir, const std::string& number, int size,
+// --png: icon `number`'s shown image at one size as DIR/NUMBER-SIZE.png, staged until every
+// file is written.
+bool writeIconPng(OutputDirectory& dir, const std::string& number, int size,
                   const QImage& image, std::string& error)
 {
     const std::string name = number + "-" + std::to_string(size) + ".png";
@@ -66,7 +67,7 @@ bool writeIconPng(const OutputDirectory& dir, const std::string& number, int siz
         error = "cannot encode " + name;
         return false;
     }
-    return dir.write(name, *png, error);
+    return dir.stage(name, *png, error);
 }
 
 } // namespace
@@ -107,5 +108,7 @@ int main(int argc, char** argv)
                        !writeIconPng(*pngDir, number, kSmallSize, small.image, error)))
             return fail(1, error);
     }
+    if (pngDir && !pngDir->commit(error))
+        return fail(1, error);
     return writeStandardOutput(out, error) ? 0 : fail(1, error);
 }
