@@ -1,6 +1,7 @@
 // bench_cli: glyphbrowser-extract as users and scripts run it, timed as whole processes (start-up
-// included) in one run beside the tools it stands in for. Prints each figure and its ratio beside
-// the target; asserts nothing.
+// included) in one run beside the tools it stands in for. Prints each figure (wall time, and the
+// CPU time, which a busy machine does not inflate) and its ratio beside the target; asserts
+// nothing.
 //
 //   (a) listing a PE file of 184 groups, against `wrestool -l` and against /bin/true
 //   (b) writing every icon of that file as PNG (--png), against `wrestool -x` + `icotool -x`
@@ -19,6 +20,7 @@
 #include <optional>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,9 +32,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A process's wall time and the CPU time (user and system) of it and its children, in seconds.
+// On a busy machine the wall time waits for the processor as well; the CPU time does not.
+struct Times {
+    double wall = 0, cpu = 0;
+};
+
 // Runs `argv` (looked up in PATH) with standard output to `out` and standard error to /dev/null;
-// its wall time in seconds, or nullopt when it cannot be started or does not exit 0.
-std::optional<double> timeProcess(const std::vector<std::string>& argv, const char* out = "/dev/null")
+// its times, or nullopt when it cannot be started or does not exit 0.
+std::optional<Times> timeProcess(const std::vector<std::string>& argv, const char* out = "/dev/null")
 {
     std::vector<char*> args;
     for (const std::string& a : argv)
@@ -45,30 +53,36 @@ std::optional<double> timeProcess(const std::vector<std::string>& argv, const ch
     const auto start = Clock::now();
     pid_t pid = 0;
     int status = -1;
+    struct rusage usage {};
     const bool started = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
     if (started)
-        ::waitpid(pid, &status, 0);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        ::wait4(pid, &status, 0, &usage);
+    Times times;
+    times.wall = std::chrono::duration<double>(Clock::now() - start).count();
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    times.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     posix_spawn_file_actions_destroy(&actions);
     if (!started || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
-    return seconds;
+    return times;
 }
 
-// The median of `runs` runs, after one unmeasured run that warms the page cache.
-std::optional<double> median(int runs, const std::vector<std::string>& argv)
+// The medians of `runs` runs, after one unmeasured run that warms the page cache.
+std::optional<Times> median(int runs, const std::vector<std::string>& argv)
 {
     if (!timeProcess(argv))
         return std::nullopt;
-    std::vector<double> times;
+    std::vector<double> wall, cpu;
     for (int i = 0; i < runs; ++i) {
         const auto t = timeProcess(argv);
         if (!t)
             return std::nullopt;
-        times.push_back(*t);
+        wall.push_back(t->wall);
+        cpu.push_back(t->cpu);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    std::sort(wall.begin(), wall.end());
+    std::sort(cpu.begin(), cpu.end());
+    return Times{wall[wall.size() / 2], cpu[cpu.size() / 2]};
 }
 
 bool inPath(const char* program)
@@ -76,23 +90,24 @@ bool inPath(const char* program)
     return timeProcess({"sh", "-c", std::string("command -v ") + program}).has_value();
 }
 
-std::string ms(std::optional<double> seconds)
+std::string ms(std::optional<Times> times)
 {
-    if (!seconds)
+    if (!times)
         return "failed";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f ms", *seconds * 1e3);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f ms (CPU %.2f ms)", times->wall * 1e3, times->cpu * 1e3);
     return text;
 }
 
-void ratio(const char* what, std::optional<double> ours, std::optional<double> theirs,
+void ratio(const char* what, std::optional<Times> ours, std::optional<Times> theirs,
            const char* target)
 {
     if (!ours || !theirs) {
-        std::printf("  %-44s  (a run failed)\n", what);
+        std::printf("  %-50s  (a run failed)\n", what);
         return;
     }
-    std::printf("  %-44s  %8.3f x   %s\n", what, *ours / *theirs, target);
+    std::printf("  %-50s  %7.3f x  (CPU %.3f x)  %s\n", what, ours->wall / theirs->wall,
+                theirs->cpu > 0 ? ours->cpu / theirs->cpu : 0.0, target);
 }
 
 fixture::Image picture(int size, int seed)
@@ -145,7 +160,7 @@ int main()
     const auto trueRun = median(30, {"/bin/true"});
     std::printf("(a) list 184 groups: glyphbrowser-extract %s, /bin/true %s", ms(list).c_str(),
                 ms(trueRun).c_str());
-    std::optional<double> wrestoolList;
+    std::optional<Times> wrestoolList;
     if (icoutils) {
         wrestoolList = median(30, {"wrestool", "-l", many});
         std::printf(", wrestool -l %s", ms(wrestoolList).c_str());
