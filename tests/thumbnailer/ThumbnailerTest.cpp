@@ -432,6 +432,10 @@ void ThumbnailerTest::desktopServices()
     env.insert("XDG_DATA_DIRS", root_ + "/usr/share:/usr/share");
     env.insert("PATH", root_ + "/usr/bin:/usr/bin:/bin");
     env.insert("LANG", "C.UTF-8");
+    // A sanitizer build's tool runs under the services too; its leak check, whose suppressions
+    // file a sandbox does not see, is the other tests' business.
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    env.insert("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1");
     QStringList command;
     const QString script = QStringLiteral(GLYPH_THUMBNAILER_CLIENTS "/%1").arg(
         service == "tumbler" ? "tumbler_queue.py" : "gnome_factory.py");
