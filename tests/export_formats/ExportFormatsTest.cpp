@@ -9,6 +9,7 @@
 #include "platform/vcl/TClipboard.h"
 #include "platform/vcl/TIcon.h"
 #include "platform/vcl/TImageList.h"
+#include "platform/vcl/TListView.h"
 #include "tests/export_formats/TestIcon.h"
 
 #include <QClipboard>
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPainter>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSet>
@@ -140,6 +142,8 @@ private slots:
     void nearestColour();
     void getIconCopiesImageAndMask();
     void bitmapResizeKeepsPixels();
+    void viewDrawsImageWithAlpha_data();
+    void viewDrawsImageWithAlpha();
     void replaceLongerFile_data();
     void replaceLongerFile();
     void failureLeavesEverythingAsItWas_data();
@@ -418,6 +422,47 @@ void ExportFormatsTest::bitmapResizeKeepsPixels()
     bitmap.SetWidth(6);
     QCOMPARE(bitmap.Image().pixel(2, 3), qRgb(9, 8, 7));
     QCOMPARE(bitmap.Image().pixel(5, 3), qRgb(255, 255, 255));
+}
+
+void ExportFormatsTest::viewDrawsImageWithAlpha_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("large-icon view") << 32;
+    QTest::newRow("small-icon view") << 16;
+}
+
+void ExportFormatsTest::viewDrawsImageWithAlpha()
+{
+    // What the user sees is what Copy and Save as Bitmap blend: every pixel, soft ones included,
+    // composited over the view's background (GetBitmap does the same over white).
+    QFETCH(int, size);
+    TImageList list(nullptr, size, size);
+    AddTestIcon(list, size);
+    TListView view;
+    view.SetLargeImages(&list);
+    view.Items()->Add().SetImageIndex(0);
+    view.resize(200, 120);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    const QColor background = view.viewport()->palette().color(QPalette::Base);
+    QImage expected(size, size, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(background);
+    {
+        QPainter painter(&expected);
+        painter.drawImage(0, 0, TestIconImage(size));
+    }
+    expected = expected.convertToFormat(QImage::Format_RGB32);
+
+    // The icon lies somewhere in its item's rectangle; some placement must match exactly.
+    const QImage drawn = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect item = view.visualRect(view.model()->index(0, 0));
+    QVERIFY(!item.isEmpty());
+    bool found = false;
+    for (int y = item.top(); !found && y + size <= item.bottom() + 1; ++y)
+        for (int x = item.left(); !found && x + size <= item.right() + 1; ++x)
+            found = drawn.copy(x, y, size, size) == expected;
+    QVERIFY2(found, "the view does not draw the icon composited over its background");
 }
 
 // --- Safe writing ---------------------------------------------------------------------------
