@@ -1,11 +1,13 @@
 // The real program on the X11 platform: a right click on the large icon opens the context menu
 // at the pointer; Save as Icon (access key) and Save as Bitmap (arrow keys) go through the real
-// file dialog into the program's current directory; Copy puts the icon on the X clipboard, read
-// from outside while the program runs; File > Exit ends it.
+// file dialog, in Japanese, into the program's current directory; Copy puts the icon on the X
+// clipboard, read from outside while the program runs; File > Exit ends it.
 
+#include "platform/vcl/QtTranslations.h"
 #include "tests/e2e/XServer.h"
 #include "tests/fixtures/IconFixtureBuilder.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -63,6 +65,33 @@ QPoint popupAt(const XServer& x)
     return {-1, -1};
 }
 
+// The program's save dialog: its one visible managed window besides the main window. Waits for it,
+// gives it the input focus (there is no window manager to do it) and returns its title, or an
+// empty string when it did not appear.
+QString focusSaveDialog(const XServer& x)
+{
+    QString title;
+    waitUntil([&] {
+        const QList<QByteArray> ids =
+            x.run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--classname", "glyphbrowser"}).split('\n');
+        for (const QByteArray& raw : ids) {
+            const QString id = QString::fromLatin1(raw.trimmed());
+            if (id.isEmpty() ||
+                x.run(QStringLiteral("xwininfo"), {"-id", id}).contains("Override Redirect State: yes"))
+                continue;
+            const QString name =
+                QString::fromUtf8(x.run(QStringLiteral("xdotool"), {"getwindowname", id})).trimmed();
+            if (name.isEmpty() || name == QLatin1String("Glyphbrowser"))
+                continue;
+            x.run(QStringLiteral("xdotool"), {"windowfocus", "--sync", id});
+            title = name;
+            return true;
+        }
+        return false;
+    });
+    return title;
+}
+
 qint64 sizeOf(const QString& path)
 {
     const QFileInfo info(path);
@@ -82,11 +111,16 @@ private:
         return waitUntil([&] { return popupAt(x) == at; }, 10000);
     }
 
-    // In the file dialog: replaces the proposed name and confirms with Return.
+    // In the file dialog, which speaks Japanese: replaces the proposed name and confirms with
+    // Return.
     static bool saveAs(const XServer& x, const QString& name)
     {
-        if (x.focusWindow(QStringLiteral("Save As")).isEmpty())
+        const QString title = focusSaveDialog(x);
+        const QString japanese = QCoreApplication::translate("QFileDialog", "Save As");
+        if (title != japanese || japanese == QLatin1String("Save As")) {
+            qWarning("the save dialog's title is \"%s\"", qPrintable(title));
             return false;
+        }
         x.run("xdotool", {"key", "--clearmodifiers", "ctrl+a"});
         x.run("xdotool", {"type", "--delay", "30", name});
         x.run("xdotool", {"key", "Return"});
@@ -94,6 +128,12 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        // Qt's Japanese texts, to know the dialog's title by.
+        QVERIFY(glyph::InstallQtTranslations());
+    }
+
     void contextMenuSavesAndCopies()
     {
         XServer x;
