@@ -105,13 +105,12 @@ QString typeAndSave(QFileDialog* dialog, const QString& name,
     return seen;
 }
 
-// Qt's text in Japanese; fails the test when it is still the English one.
+// Qt's text in Japanese; where there is none, a text that no widget shows, so that the
+// comparison fails.
 QString japanese(const char* context, const char* english)
 {
     const QString text = QCoreApplication::translate(context, english);
-    if (text == QLatin1String(english))
-        qWarning("no Japanese text for %s", english);
-    return text;
+    return text == QLatin1String(english) ? QStringLiteral("(no Japanese text for %1)").arg(text) : text;
 }
 
 } // namespace
