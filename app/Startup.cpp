@@ -3,6 +3,7 @@
 #include "forms/about/About.h"
 #include "forms/main/Main.h"
 #include "platform/vcl/Application.h"
+#include "platform/vcl/QtTranslations.h"
 #include "resources/MainIcon.h"
 
 #include <QApplication>
@@ -45,6 +46,7 @@ int RunGlyphbrowser(int& argc, char** argv, const StartupHooks& hooks)
 {
     QApplication qtApplication(argc, argv); // removes Qt's own options from argv
     substituteFonts();
+    glyph::InstallQtTranslations(); // Qt's dialogs and buttons in Japanese
     TApplication application(argc, argv);
     if (hooks.reportSink)
         application.setReportSinkForTesting(hooks.reportSink);

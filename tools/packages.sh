@@ -1,9 +1,9 @@
 # Shared by tools/run.sh and tools/test.sh: installs the Debian packages a step needs when they
 # are missing (apt-get as root; otherwise prints the apt-get line and stops).
 
-# Building the program.
+# Building and running the program (Qt's Japanese translations for its standard dialogs).
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-                fonts-ipafont-gothic fonts-liberation2)
+                qt6-translations-l10n fonts-ipafont-gothic fonts-liberation2)
 # Running every test: the sanitizer and fuzzing compiler, the X server for the end-to-end tests and
 # the tools that drive and observe it, the desktop-integration validators, the tools the install
 # tests read manual pages, metadata and the program icon's SVG with, and the desktops' thumbnail
