@@ -8,7 +8,7 @@ BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-qpa-pl
 # the tools that drive and observe it, the desktop-integration validators, and the tools the
 # install tests read manual pages, metadata and the program icon's SVG with.
 TEST_PACKAGES=("${BUILD_PACKAGES[@]}" clang-14 libclang-rt-14-dev llvm-14 xvfb xauth xdotool xclip
-               imagemagick x11-utils util-linux desktop-file-utils appstream dpkg-dev file
+               imagemagick x11-utils util-linux desktop-file-utils appstream dpkg-dev file openbox
                librsvg2-bin libxml2-utils man-db)
 
 need_packages() {
