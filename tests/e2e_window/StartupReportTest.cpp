@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -86,6 +87,15 @@ private slots:
         QProcessEnvironment env = x.environment();
         env.insert("XDG_RUNTIME_DIR", runtime);
         env.insert("HOME", runtime);
+        // Under the sanitizers the leak checker reads its suppressions as the user: a copy it can
+        // read, wherever the source tree is.
+        QString lsan = env.value("LSAN_OPTIONS");
+        const QRegularExpressionMatch supp = QRegularExpression("suppressions=([^:]+)").match(lsan);
+        if (supp.hasMatch()) {
+            const QString copy = base.filePath("bin/lsan.supp");
+            QVERIFY(QFile::copy(supp.captured(1), copy) && chmodPath(copy, 0644));
+            env.insert("LSAN_OPTIONS", lsan.replace(supp.capturedStart(1), supp.capturedLength(1), copy));
+        }
 
         for (int run = 1; run <= 5; ++run) {
             QProcess p;
