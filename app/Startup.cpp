@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QFont>
 #include <QMenuBar>
-#include <QScreen>
 #include <QTimer>
 #include <memory>
 
@@ -27,7 +26,6 @@ void substituteFonts()
                                {QStringLiteral("Liberation Serif"), QStringLiteral("Nimbus Roman"),
                                 QStringLiteral("Tinos")});
 }
-
 
 } // namespace
 
