@@ -4,12 +4,12 @@
 #include "forms/main/Main.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/QtTranslations.h"
+#include "platform/vcl/ScreenCenter.h"
 #include "resources/MainIcon.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QMenuBar>
-#include <QScreen>
 #include <QTimer>
 #include <memory>
 
@@ -26,18 +26,6 @@ void substituteFonts()
     QFont::insertSubstitutions(QStringLiteral("Times New Roman"),
                                {QStringLiteral("Liberation Serif"), QStringLiteral("Nimbus Roman"),
                                 QStringLiteral("Tinos")});
-}
-
-// Centres the window on its screen at its first showing.
-void centreOnScreen(QWidget& window)
-{
-    const QScreen* screen = window.screen();
-    if (!screen)
-        return;
-    const QRect area = screen->geometry();
-    const QSize frame = window.frameGeometry().size();
-    window.move(area.x() + qMax(0, (area.width() - frame.width()) / 2),
-                area.y() + qMax(0, (area.height() - frame.height()) / 2));
 }
 
 } // namespace
@@ -68,7 +56,7 @@ int RunGlyphbrowser(int& argc, char** argv, const StartupHooks& hooks)
 
         // The client area below the menu bar is 592 x 354, centred at the first showing.
         mainForm->resize(592, 354 + mainForm->menuBar()->sizeHint().height());
-        centreOnScreen(*mainForm);
+        glyph::CentreOnScreen(*mainForm); // its frame, once the window manager has framed it
         mainForm->show();
         mainForm->activateWindow(); // no window manager may be there to do it (a bare X server)
         if (hooks.whenRunning)

@@ -10,7 +10,7 @@ BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-qpa-pl
 # services the thumbnailer test drives (Xfce's tumbler on a D-Bus session bus, GNOME's thumbnail
 # factory through Python with its bubblewrap sandbox).
 TEST_PACKAGES=("${BUILD_PACKAGES[@]}" clang-14 libclang-rt-14-dev llvm-14 xvfb xauth xdotool xclip
-               imagemagick x11-utils util-linux desktop-file-utils appstream dpkg-dev file
+               imagemagick x11-utils util-linux desktop-file-utils appstream dpkg-dev file openbox
                librsvg2-bin libxml2-utils man-db tumbler dbus python3-gi gir1.2-gnomedesktop-3.0
                bubblewrap)
 
