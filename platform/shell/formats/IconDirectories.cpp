@@ -15,7 +15,7 @@ constexpr uint16_t kTypeIcon = 1;
 uint64_t entriesThatFit(uint64_t claimed, uint64_t length, uint64_t entrySize)
 {
     const uint64_t room = length > kDirectoryHeaderSize ? length - kDirectoryHeaderSize : 0;
-    return std::min(claimed, room / entrySize);
+    return std::min({claimed, room / entrySize, kMaxEntriesPerGroup});
 }
 } // namespace
 

@@ -3,6 +3,8 @@
 #include "platform/shell/formats/ByteReader.h"
 #include "platform/shell/formats/DosStub.h"
 
+#include <algorithm>
+
 namespace glyph {
 namespace {
 
@@ -22,7 +24,7 @@ public:
     {
     }
 
-    std::vector<NamedResource> list(uint16_t type) const override
+    std::vector<NamedResource> list(uint16_t type, size_t limit) const override
     {
         std::vector<NamedResource> found;
         uint64_t at = table_ + 2;
@@ -37,12 +39,14 @@ public:
             if (typeId == 0)
                 break;
             at += 8;
+            // Every entry of the block counts once towards the cap, read or skipped.
+            const uint64_t entries = std::min<uint64_t>(count, kMaxEntriesPerWalk - entriesSeen);
+            entriesSeen += entries;
             if (typeId == (kIntegerIdFlag | type)) {
-                for (uint16_t i = 0; i < count && entriesSeen < kMaxEntriesPerWalk; ++i) {
-                    const auto nameInfo = source_.readBytes(at + uint64_t(i) * 12, 12);
+                for (uint64_t i = 0; i < entries && found.size() < limit; ++i) {
+                    const auto nameInfo = source_.readBytes(at + i * 12, 12);
                     if (!nameInfo)
                         return found;
-                    ++entriesSeen;
                     const ByteReader n(*nameInfo);
                     auto name = resourceName(*n.u16(6));
                     if (!name)
@@ -51,8 +55,7 @@ public:
                                                                     uint64_t(*n.u16(2)) << shift_)});
                 }
             }
-            entriesSeen += count;
-            if (entriesSeen >= kMaxEntriesPerWalk)
+            if (entriesSeen >= kMaxEntriesPerWalk || found.size() >= limit)
                 break;
             at += uint64_t(count) * 12;
         }
@@ -68,10 +71,10 @@ private:
         const auto length = source_.readBytes(table_ + id, 1);
         if (!length)
             return std::nullopt;
-        const auto chars = source_.readBytes(table_ + id + 1, (*length)[0]);
-        if (!chars)
+        const ByteRange chars{table_ + id + 1, (*length)[0]};
+        if (!source_.contains(chars.offset, chars.length))
             return std::nullopt;
-        return ResourceName(std::string(chars->begin(), chars->end()));
+        return ResourceName(StoredName{chars, false});
     }
 
     const ByteSource& source_;

@@ -2,7 +2,6 @@
 
 #include "platform/shell/formats/ByteReader.h"
 #include "platform/shell/formats/DosStub.h"
-#include "platform/shell/formats/TextEncoding.h"
 
 #include <unordered_set>
 
@@ -45,7 +44,7 @@ public:
     {
     }
 
-    std::vector<NamedResource> list(uint16_t type) const override
+    std::vector<NamedResource> list(uint16_t type, size_t limit) const override
     {
         Walk walk;
         std::vector<NamedResource> found;
@@ -56,6 +55,8 @@ public:
         found.reserve(names.size());
         walk.visited.reserve(walk.visited.size() + names.size());
         for (const DirectoryEntry& entry : names) {
+            if (found.size() >= limit)
+                break;
             if (!(entry.target & kSubdirectoryFlag))
                 continue; // a name must lead to its languages
             auto name = resourceName(entry.name);
@@ -125,10 +126,10 @@ private:
         const auto length = source_.readBytes(at, 2);
         if (!length)
             return std::nullopt;
-        const auto chars = source_.readBytes(at + 2, uint64_t(*ByteReader(*length).u16(0)) * 2);
-        if (!chars)
+        const ByteRange chars{at + 2, uint64_t(*ByteReader(*length).u16(0)) * 2};
+        if (!source_.contains(chars.offset, chars.length))
             return std::nullopt;
-        return ResourceName(utf16LeToUtf8(*chars));
+        return ResourceName(StoredName{chars, true});
     }
 
     // The data of the first language under a name that leads to data inside the file's headers:
