@@ -8,6 +8,11 @@
 
 namespace glyph {
 
+uint64_t decodeCost(const ImageInfo& info, ByteRange range)
+{
+    return std::max(uint64_t(info.width) * uint64_t(info.height), (range.length + 3) / 4);
+}
+
 uint64_t decodedPixelBudget(uint64_t fileSize)
 {
     const uint64_t scaled = fileSize > kMaxDecodedPixels / kDecodedPixelsPerFileByte
@@ -42,7 +47,7 @@ bool ImageStore::decode(ByteRange range, Record& record)
 {
     if (!record.info)
         return false;
-    const uint64_t pixels = uint64_t(record.info->width) * uint64_t(record.info->height);
+    const uint64_t pixels = decodeCost(*record.info, range);
     if (pixels > pixelsLeft_) {
         ++work_.imagesOverBudget;
         return false;

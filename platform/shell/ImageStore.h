@@ -22,7 +22,7 @@ namespace glyph {
 struct ExtractionWork {
     uint64_t imagesProbed = 0;     // distinct byte ranges whose header was read
     uint64_t imagesDecoded = 0;    // decodes run (each charged to the pixel budget)
-    uint64_t pixelsDecoded = 0;    // their pixels, as their headers give them
+    uint64_t pixelsDecoded = 0;    // their cost in pixels (see decodeCost)
     uint64_t imagesOverBudget = 0; // images left blank because the pixel budget was spent
     uint64_t bytesRead = 0;        // bytes fetched from the file
     uint64_t nameBytes = 0;        // bytes of group names handed out
@@ -36,6 +36,11 @@ constexpr uint64_t kMinDecodedPixels = 2ull * 4096 * 4096;
 constexpr uint64_t kDecodedPixelsPerFileByte = 64;
 constexpr uint64_t kMaxDecodedPixels = 128ull * 1024 * 1024;
 uint64_t decodedPixelBudget(uint64_t fileSize);
+
+// What decoding an image costs of the budget: its pixels, as its header gives them, or a quarter
+// of its bytes where that is more (reading and inflating them is work too: a 1 x 1 PNG header
+// may front 64 MiB of data).
+uint64_t decodeCost(const ImageInfo& info, ByteRange range);
 
 // The bytes of fitted renderings kept for re-use (about 3,000 icons at both sizes). Past it the
 // least recently used are dropped; a dropped rendering that is asked for again is decoded again,
