@@ -1,5 +1,6 @@
 #include "platform/vcl/IcoFormat.h"
 
+#include "platform/shell/formats/IconMask.h"
 #include "platform/vcl/Exceptions.h"
 
 #include <QDataStream>
@@ -72,7 +73,7 @@ QByteArray EncodeIco16(const QImage& image)
         char* colourRow = colour.data() + qsizetype(colourStride) * (height - 1 - y);
         char* maskRow = mask.data() + qsizetype(maskStride) * (height - 1 - y);
         for (int x = 0; x < width; ++x) {
-            if (qAlpha(line[x]) < 128) {
+            if (glyph::maskedOut(line[x])) {
                 maskRow[x / 8] = char(uchar(maskRow[x / 8]) | (0x80 >> (x % 8)));
                 continue; // index 0, black
             }
