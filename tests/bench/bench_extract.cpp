@@ -299,6 +299,10 @@ void benchAttacks(const std::string& dir) {
         row("make_attacks failed", "");
         return;
     }
+    // A spawned child's peak (ru_maxrss) starts at the spawner's own peak, which the kernel
+    // carries over the exec: that floor is printed first.
+    if (const auto own = procField("/proc/self/status", "VmHWM:"))
+        row("floor: this program's own peak", mebibytes(double(*own) * 1024));
     for (const char* name : {"1-repeated-png.ico", "2-shared-png.dll", "3-many-entries.dll",
                              "4-sparse-png.dll", "5-long-names.dll", "6-ne-groups.exe"}) {
         std::string tool = GLYPH_EXTRACT_TOOL;
