@@ -12,6 +12,14 @@ QImage blankIcon(int size)
     return image;
 }
 
+QRect fitRect(int width, int height, int size)
+{
+    const int64_t longer = std::max({width, height, 1});
+    const int fittedWidth = int(std::max<int64_t>(1, (width * int64_t(size) + longer / 2) / longer));
+    const int fittedHeight = int(std::max<int64_t>(1, (height * int64_t(size) + longer / 2) / longer));
+    return QRect((size - fittedWidth) / 2, (size - fittedHeight) / 2, fittedWidth, fittedHeight);
+}
+
 QImage fitToSquare(const QImage& image, int size)
 {
     if (image.isNull() || size < 1)
@@ -19,9 +27,8 @@ QImage fitToSquare(const QImage& image, int size)
     if (image.width() == size && image.height() == size)
         return image.convertToFormat(QImage::Format_ARGB32);
 
-    const int64_t longer = std::max(image.width(), image.height());
-    const int width = int(std::max<int64_t>(1, (image.width() * int64_t(size) + longer / 2) / longer));
-    const int height = int(std::max<int64_t>(1, (image.height() * int64_t(size) + longer / 2) / longer));
+    const QRect place = fitRect(image.width(), image.height(), size);
+    const int width = place.width(), height = place.height();
     QImage scaled = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (scaled.width() != width || scaled.height() != height)
         scaled = scaled.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
@@ -29,7 +36,7 @@ QImage fitToSquare(const QImage& image, int size)
 
     QImage canvas(size, size, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(0);
-    const int left = (size - width) / 2, top = (size - height) / 2;
+    const int left = place.left(), top = place.top();
     for (int y = 0; y < height; ++y)
         std::memcpy(canvas.scanLine(top + y) + 4 * left, scaled.constScanLine(y), size_t(width) * 4);
     return canvas.convertToFormat(QImage::Format_ARGB32);
