@@ -3,6 +3,8 @@
 #include "platform/shell/ShellIcons.h"
 #include "platform/vcl/TIcon.h"
 
+#include <QPixmapCache>
+
 
 namespace {
 
@@ -47,10 +49,14 @@ int TImageList::AddIcon(const TIcon& icon)
     if (!icon.Empty())
         colour = atSize(IconColorImage(icon.Handle()), width_, height_);
     if (colour.isNull()) {
-        colour = QImage(width_, height_, QImage::Format_ARGB32);
-        colour.fill(0);
+        // One blank image serves every empty slot of the list.
+        if (blank_.isNull()) {
+            blank_ = QImage(width_, height_, QImage::Format_ARGB32);
+            blank_.fill(0);
+        }
+        colour = blank_;
     }
-    images_.push_back({colour, QPixmap::fromImage(colour)});
+    images_.push_back(colour);
     return Count() - 1;
 }
 
@@ -58,7 +64,7 @@ QImage TImageList::Image(int index) const
 {
     if (index < 0 || index >= Count())
         return {};
-    return images_[size_t(index)].colour;
+    return images_[size_t(index)];
 }
 
 QImage TImageList::Mask(int index) const
@@ -66,12 +72,20 @@ QImage TImageList::Mask(int index) const
     if (index < 0 || index >= Count())
         return {};
     // The one mask rule, shared with icon handles; only GetIcon and the ICO file need it.
-    return MaskFromAlpha(images_[size_t(index)].colour);
+    return MaskFromAlpha(images_[size_t(index)]);
 }
 
 QPixmap TImageList::Pixmap(int index) const
 {
     if (index < 0 || index >= Count())
         return {};
-    return images_[size_t(index)].shown;
+    const QImage& image = images_[size_t(index)];
+    // Keyed by the pixels' identity: images that share their data share the pixmap too.
+    const QString key = QStringLiteral("glyph-image-%1").arg(image.cacheKey());
+    QPixmap shown;
+    if (!QPixmapCache::find(key, &shown)) {
+        shown = QPixmap::fromImage(image);
+        QPixmapCache::insert(key, shown);
+    }
+    return shown;
 }

@@ -30,7 +30,9 @@ public:
     QImage Image(int index) const;
     QImage Mask(int index) const;
     // What a view draws: the colour image with its alpha, composited over the view's background
-    // as GetBitmap composites it over white.
+    // as GetBitmap composites it over white. Made when an image is first drawn and kept in Qt's
+    // pixmap cache, so that only the images on screen have a pixmap beside their colour image,
+    // and images that share their pixels (repeated or blank icons) share one pixmap.
     QPixmap Pixmap(int index) const;
 
     // The image composited over white (source-over), at the list's size.
@@ -44,11 +46,8 @@ public:
 
 
 private:
-    struct Entry {
-        QImage colour; // ARGB32
-        QPixmap shown; // the colour image, ready to draw
-    };
     int width_;
     int height_;
-    std::vector<Entry> images_;
+    std::vector<QImage> images_; // ARGB32; one copy of each image, shared where the pixels are
+    QImage blank_;
 };

@@ -10,6 +10,7 @@
 #include "platform/vcl/TPanel.h"
 #include "platform/vcl/TSplitter.h"
 #include "platform/vcl/TStatusBar.h"
+#include "tests/fixtures/AttackFixtures.h"
 #include "tests/fixtures/IconFixtureBuilder.h"
 #include "tests/main_window/LayoutChecks.h"
 
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -179,6 +181,41 @@ private slots:
             QCOMPARE(small.size(), QSize(16, 16));
             QCOMPARE(large.pixel(31, 31), colourOf(k));
             QCOMPARE(small.pixel(8, 8), colourOf(k));
+        }
+    }
+
+    // Icons that show the same pixels (groups naming one image or one directory, groups with
+    // no image) keep one copy of them in each image list and one pixmap in each view, so that
+    // a file of 65,535 such icons costs little more than its items.
+    void repeatedIconsShareOnePixelCopy_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("groups naming one image")
+            << writeFixture(dir_, "one-image.dll", fixture::attack::groupsSharingPng(3, 64).bytes);
+        QTest::newRow("groups sharing a directory")
+            << writeFixture(dir_, "one-directory.dll",
+                            fixture::attack::groupsOfManyEntries(3, 2).bytes);
+        QTest::newRow("groups without images")
+            << writeFixture(dir_, "no-images.exe", fixture::attack::neManyGroups(3).bytes);
+    }
+
+    void repeatedIconsShareOnePixelCopy()
+    {
+        QFETCH(QByteArray, file);
+        TForm1 form;
+        form.LoadIconsFromFile(file);
+        for (auto [view, list] : {std::pair{form.ListView1, form.ImageList1},
+                                  std::pair{form.ListView2, form.ImageList2}}) {
+            QCOMPARE(list->Count(), 3);
+            const auto shown = [view](int k) {
+                TListItems* items = view->Items();
+                return items->data(items->index(k), Qt::DecorationRole).value<QPixmap>();
+            };
+            QVERIFY(!shown(0).isNull());
+            for (int k = 1; k < 3; ++k) {
+                QCOMPARE(list->Image(k).constBits(), list->Image(0).constBits());
+                QCOMPARE(shown(k).cacheKey(), shown(0).cacheKey());
+            }
         }
     }
 
