@@ -4,6 +4,7 @@
 #include "platform/vcl/TImageList.h"
 
 #include <QApplication>
+#include <QMetaObject>
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPalette>
@@ -30,12 +31,17 @@ void TListItems::Clear()
 {
     beginResetModel();
     rows_.clear();
+    newFrom_ = -1;
     endResetModel();
 }
 
 TListItem TListItems::Add()
 {
     const int row = Count();
+    if (newFrom_ < 0) {
+        newFrom_ = row;
+        QMetaObject::invokeMethod(this, [this] { newFrom_ = -1; }, Qt::QueuedConnection);
+    }
     beginInsertRows({}, row, row);
     rows_.push_back({});
     endInsertRows();
@@ -77,7 +83,7 @@ bool TListItems::setData(const QModelIndex& index, const QVariant& value, int ro
     if (!index.isValid() || role != Qt::EditRole || !editable_)
         return false;
     rows_[size_t(index.row())].caption = value.toString();
-    rowChanged(index.row());
+    emit dataChanged(index, index);
     return true;
 }
 
@@ -93,6 +99,8 @@ Qt::ItemFlags TListItems::flags(const QModelIndex& index) const
 
 void TListItems::rowChanged(int row)
 {
+    if (newFrom_ >= 0 && row >= newFrom_)
+        return;
     const QModelIndex i = index(row);
     emit dataChanged(i, i);
 }

@@ -56,8 +56,12 @@ private:
         int imageIndex = -1;
         QString caption;
     };
+    // Rows appended since the event loop's last turn are new to the views, which lay them out and
+    // read them in full at that turn; changes to them are not announced one by one (an icon-mode
+    // view recomputes its style options for every announcement).
     void rowChanged(int row);
     std::vector<Row> rows_;
+    int newFrom_ = -1; // first row appended since the last turn; -1: none
     QPointer<TImageList> images_;
     bool editable_ = true;
 };
