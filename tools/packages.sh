@@ -3,6 +3,7 @@
 
 # Building the program.
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+                libspng-dev pkg-config
                 fonts-ipafont-gothic fonts-liberation2)
 # Running every test: the sanitizer and fuzzing compiler, the X server for the end-to-end tests and
 # the tools that drive and observe it, the desktop-integration validators, the tools the install
