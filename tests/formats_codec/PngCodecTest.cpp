@@ -9,6 +9,8 @@
 
 #include <spng.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 
@@ -43,12 +45,22 @@ ArgbPixels qtDecode(const std::vector<uint8_t>& bytes)
     return p;
 }
 
-QString firstDifference(const ArgbPixels& a, const ArgbPixels& b)
+// The first pixel of `a` whose channels differ from `b`'s by more than `tolerance`; pixels that
+// are fully transparent in both count as equal (Qt's reader gives some of them colour 0).
+QString firstDifference(const ArgbPixels& a, const ArgbPixels& b, int tolerance = 0, bool anyClear = false)
 {
     if (a.width != b.width || a.height != b.height)
         return QString("size %1x%2 against %3x%4").arg(a.width).arg(a.height).arg(b.width).arg(b.height);
+    const auto differ = [&](uint32_t p, uint32_t q) {
+        if (anyClear && p >> 24 == 0 && q >> 24 == 0)
+            return false;
+        for (int shift = 0; shift < 32; shift += 8)
+            if (std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)) > tolerance)
+                return true;
+        return false;
+    };
     for (size_t i = 0; i < a.pixels.size(); ++i)
-        if (a.pixels[i] != b.pixels[i])
+        if (differ(a.pixels[i], b.pixels[i]))
             return QString("pixel %1: %2 against %3").arg(i).arg(a.pixels[i], 8, 16, QChar('0'))
                 .arg(b.pixels[i], 8, 16, QChar('0'));
     return {};
@@ -257,7 +269,9 @@ void PngCodecTest::everyFormat()
     const auto decoded = glyph::decodePngPixels(sample.png);
     QVERIFY(decoded);
     QCOMPARE(firstDifference(*decoded, sample.expected), QString());
-    QCOMPARE(firstDifference(*decoded, qtDecode(sample.png)), QString());
+    // Qt's reader: the same visible pixels. For 16-bit grey+alpha and RGB it keeps the high byte
+    // of each sample where we round to nearest (0x4FF0 is 0x4F there, 0x50 here), so one level.
+    QCOMPARE(firstDifference(*decoded, qtDecode(sample.png), depth == 16 ? 1 : 0, true), QString());
 }
 
 void PngCodecTest::encoderRoundTrip()
@@ -289,7 +303,7 @@ void PngCodecTest::damaged_data()
     };
     QTest::newRow("intact") << good << true;
     QTest::newRow("no IEND") << std::vector<uint8_t>(good.begin(), good.begin() + ptrdiff_t(iend))
-                             << true;
+                             << false;
     QTest::newRow("bad CRC in tEXt before the data")
         << insertBefore(idat, chunk("tEXt", {'a', 0, 'b'}, true)) << true;
     QTest::newRow("bad CRC in tEXt after the data")

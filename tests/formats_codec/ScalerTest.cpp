@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <random>
 
 using glyph::ArgbPixels;
 
@@ -39,6 +40,19 @@ ArgbPixels smoothPicture(int width, int height)
     return p;
 }
 
+// Premultiplied noise: every pixel unrelated to its neighbours, the hardest case for a scaler.
+ArgbPixels noisePicture(int width, int height)
+{
+    std::mt19937 random(uint32_t(width * 1000 + height));
+    ArgbPixels p{width, height, {}};
+    for (int i = 0; i < width * height; ++i) {
+        const uint32_t a = random() & 0xFF;
+        const auto c = [&] { return (random() & 0xFF) * a / 255; };
+        p.pixels.push_back(a << 24 | c() << 16 | c() << 8 | c());
+    }
+    return p;
+}
+
 QImage toImage(const ArgbPixels& p)
 {
     QImage image(p.width, p.height, QImage::Format_ARGB32_Premultiplied);
@@ -66,26 +80,32 @@ void ScalerTest::closeToQt_data()
 {
     QTest::addColumn<QSize>("from");
     QTest::addColumn<QSize>("to");
+    QTest::addColumn<bool>("noise");
     QTest::addColumn<int>("tolerance");
-    // Halving and stronger reductions: Qt averages areas too. Smaller reductions and enlargement:
-    // Qt interpolates, which on smooth pictures stays within a few levels of area coverage.
-    QTest::newRow("64 -> 32") << QSize(64, 64) << QSize(32, 32) << 2;
-    QTest::newRow("256 -> 32") << QSize(256, 256) << QSize(32, 32) << 2;
-    QTest::newRow("256 -> 16") << QSize(256, 256) << QSize(16, 16) << 2;
-    QTest::newRow("48 -> 16") << QSize(48, 48) << QSize(16, 16) << 2;
-    QTest::newRow("48 -> 32") << QSize(48, 48) << QSize(32, 32) << 3;
-    QTest::newRow("194x313 -> 20x32") << QSize(194, 313) << QSize(20, 32) << 2;
-    QTest::newRow("24 -> 16") << QSize(24, 24) << QSize(16, 16) << 3;
-    QTest::newRow("16 -> 32") << QSize(16, 16) << QSize(32, 32) << 3;
-    QTest::newRow("20 -> 32") << QSize(20, 20) << QSize(32, 32) << 3;
+    // Qt's smooth reduction averages areas too (in fixed point): one level at most, on smooth
+    // pictures and on noise alike. Enlargement: both interpolate between pixel centres.
+    QTest::newRow("64 -> 32") << QSize(64, 64) << QSize(32, 32) << false << 1;
+    QTest::newRow("256 -> 32") << QSize(256, 256) << QSize(32, 32) << false << 1;
+    QTest::newRow("256 -> 16") << QSize(256, 256) << QSize(16, 16) << false << 1;
+    QTest::newRow("48 -> 16") << QSize(48, 48) << QSize(16, 16) << false << 1;
+    QTest::newRow("48 -> 32") << QSize(48, 48) << QSize(32, 32) << false << 1;
+    QTest::newRow("194x313 -> 20x32") << QSize(194, 313) << QSize(20, 32) << false << 1;
+    QTest::newRow("24 -> 16") << QSize(24, 24) << QSize(16, 16) << false << 1;
+    QTest::newRow("16 -> 32") << QSize(16, 16) << QSize(32, 32) << false << 2;
+    QTest::newRow("noise 64 -> 32") << QSize(64, 64) << QSize(32, 32) << true << 1;
+    QTest::newRow("noise 48 -> 32") << QSize(48, 48) << QSize(32, 32) << true << 1;
+    QTest::newRow("noise 37x50 -> 13x16") << QSize(37, 50) << QSize(13, 16) << true << 1;
+    QTest::newRow("20 -> 32") << QSize(20, 20) << QSize(32, 32) << false << 2;
 }
 
 void ScalerTest::closeToQt()
 {
     QFETCH(QSize, from);
     QFETCH(QSize, to);
+    QFETCH(bool, noise);
     QFETCH(int, tolerance);
-    const ArgbPixels source = smoothPicture(from.width(), from.height());
+    const ArgbPixels source = noise ? noisePicture(from.width(), from.height())
+                                    : smoothPicture(from.width(), from.height());
     const ArgbPixels ours = glyph::scalePremultiplied(source, to.width(), to.height());
     const QImage qt = toImage(source)
                           .scaled(to, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)

@@ -38,6 +38,9 @@ std::optional<ArgbPixels> decodePngPixels(std::span<const uint8_t> bytes)
         || uint64_t(header.width) * header.height > kMaxPngPixels)
         return std::nullopt;
 
+    // The image stands only when the file is whole: the chunks after the pixel data are read up
+    // to IEND too (spng_decode_chunks), so that the last IDAT's CRC is checked and a file cut
+    // short after its data is refused, as Qt's reader (libpng) does.
     ArgbPixels image;
     image.width = int(header.width);
     image.height = int(header.height);
@@ -45,7 +48,8 @@ std::optional<ArgbPixels> decodePngPixels(std::span<const uint8_t> bytes)
     image.pixels.resize(count);
     if (header.bit_depth == 16) {
         std::vector<uint16_t> rgba(count * 4);
-        if (spng_decode_image(ctx, rgba.data(), rgba.size() * 2, SPNG_FMT_RGBA16, SPNG_DECODE_TRNS))
+        if (spng_decode_image(ctx, rgba.data(), rgba.size() * 2, SPNG_FMT_RGBA16, SPNG_DECODE_TRNS)
+            || spng_decode_chunks(ctx))
             return std::nullopt;
         for (size_t i = 0; i < count; ++i) {
             const uint16_t* p = &rgba[i * 4];
@@ -53,7 +57,8 @@ std::optional<ArgbPixels> decodePngPixels(std::span<const uint8_t> bytes)
         }
     } else {
         std::vector<uint8_t> rgba(count * 4);
-        if (spng_decode_image(ctx, rgba.data(), rgba.size(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS))
+        if (spng_decode_image(ctx, rgba.data(), rgba.size(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS)
+            || spng_decode_chunks(ctx))
             return std::nullopt;
         for (size_t i = 0; i < count; ++i) {
             const uint8_t* p = &rgba[i * 4];

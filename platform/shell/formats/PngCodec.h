@@ -21,8 +21,8 @@ constexpr uint64_t kMaxPngPixels = uint64_t(1) << 26;
 // The image as 8-bit ARGB (not premultiplied), or nullopt when the bytes are not a usable PNG.
 // Every colour type and bit depth is read; 16-bit samples are rounded to the nearest 8-bit value,
 // a tRNS chunk becomes alpha, and gamma or colour-space chunks leave the samples as stored.
-// Lenient like common PNG readers: a CRC error in an ancillary chunk drops that chunk, and the
-// image stands once its pixel data are complete, whatever follows them (a missing IEND).
+// As lenient as libpng's defaults (and so Qt's reader): a CRC error in an ancillary chunk drops
+// that chunk; a CRC error in a critical chunk, data cut short or a missing IEND refuse the file.
 std::optional<ArgbPixels> decodePngPixels(std::span<const uint8_t> bytes);
 
 // The PNG file (8-bit RGBA, not interlaced) for `image`, or nullopt when it cannot be encoded.
