@@ -269,8 +269,9 @@ void PngCodecTest::everyFormat()
     const auto decoded = glyph::decodePngPixels(sample.png);
     QVERIFY(decoded);
     QCOMPARE(firstDifference(*decoded, sample.expected), QString());
-    // Qt's reader: the same visible pixels. For 16-bit grey+alpha and RGB it keeps the high byte
-    // of each sample where we round to nearest (0x4FF0 is 0x4F there, 0x50 here), so one level.
+    // Qt's reader: the same visible pixels. 16-bit images within one level: Qt's conversion of
+    // some of them to 8 bits (translucent grey+alpha, RGB) misses the nearest value by one for a
+    // few samples, where the check above holds us to exact rounding (x / 257).
     QCOMPARE(firstDifference(*decoded, qtDecode(sample.png), depth == 16 ? 1 : 0, true), QString());
 }
 
