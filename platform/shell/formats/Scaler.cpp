@@ -98,6 +98,20 @@ ArgbPixels scalePremultiplied(const ArgbPixels& source, int width, int height)
     return target;
 }
 
+FitPlacement fitPlacement(int width, int height, int size)
+{
+    const int64_t longer = std::max({width, height, 1});
+    const auto side = [&](int length) {
+        return int(std::max<int64_t>(1, (length * int64_t(size) + longer / 2) / longer));
+    };
+    FitPlacement place;
+    place.width = side(width);
+    place.height = side(height);
+    place.left = (size - place.width) / 2;
+    place.top = (size - place.height) / 2;
+    return place;
+}
+
 ArgbPixels fitPremultipliedToSquare(const ArgbPixels& premultiplied, int size)
 {
     size = std::max(size, 1);
@@ -107,16 +121,11 @@ ArgbPixels fitPremultipliedToSquare(const ArgbPixels& premultiplied, int size)
     if (premultiplied.width < 1 || premultiplied.height < 1)
         return canvas;
 
-    const int64_t longer = std::max(premultiplied.width, premultiplied.height);
-    const auto side = [&](int length) {
-        return int(std::max<int64_t>(1, (length * int64_t(size) + longer / 2) / longer));
-    };
-    const ArgbPixels scaled =
-        scalePremultiplied(premultiplied, side(premultiplied.width), side(premultiplied.height));
-    const int left = (size - scaled.width) / 2, top = (size - scaled.height) / 2;
+    const FitPlacement place = fitPlacement(premultiplied.width, premultiplied.height, size);
+    const ArgbPixels scaled = scalePremultiplied(premultiplied, place.width, place.height);
     for (int y = 0; y < scaled.height; ++y)
         std::copy_n(scaled.pixels.begin() + ptrdiff_t(y) * scaled.width, scaled.width,
-                    canvas.pixels.begin() + ptrdiff_t(top + y) * size + left);
+                    canvas.pixels.begin() + ptrdiff_t(place.top + y) * size + place.left);
     return canvas;
 }
 

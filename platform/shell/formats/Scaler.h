@@ -13,9 +13,16 @@ namespace glyph {
 // between pixel centres.
 ArgbPixels scalePremultiplied(const ArgbPixels& premultiplied, int width, int height);
 
-// `premultiplied` fitted into a size x size square: the longer side becomes `size` (the shorter in
-// proportion, rounded to nearest, at least 1), centred (odd spare pixels go right and below) on
-// transparency. Empty input gives a fully transparent square.
+// Where a width x height image goes when fitted into a size x size square: the longer side becomes
+// `size`, the shorter in proportion (rounded to nearest, at least 1), centred with an odd spare
+// pixel right or below.
+struct FitPlacement {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+FitPlacement fitPlacement(int width, int height, int size);
+
+// `premultiplied` scaled to its fitPlacement in a size x size square of transparency. Empty input
+// gives a fully transparent square.
 ArgbPixels fitPremultipliedToSquare(const ArgbPixels& premultiplied, int size);
 
 } // namespace glyph
