@@ -356,6 +356,15 @@ void PngCodecTest::bounds()
     QVERIFY(!glyph::decodePngPixels(header(100000, 100000)));
     QVERIFY(!glyph::decodePngPixels(header(0, 1)));
 
+    // The most compressible image there is still decodes: the check of the file's size against
+    // what its header claims allows deflate's full ratio.
+    const ArgbPixels clear{2048, 2048, std::vector<uint32_t>(2048 * 2048, 0)};
+    const auto clearPng = glyph::encodePngPixels(clear);
+    QVERIFY(clearPng);
+    qInfo("2048 x 2048 transparent: %zu bytes of PNG", clearPng->size());
+    const auto clearDecoded = glyph::decodePngPixels(*clearPng);
+    QVERIFY(clearDecoded && clearDecoded->pixels == clear.pixels);
+
     // Compressed size: up to the limit is read, one byte over is refused.
     std::vector<uint8_t> big = *glyph::encodePngPixels(gradient(4, 4));
     QVERIFY(glyph::decodePngPixels(big));

@@ -17,6 +17,21 @@ using Context = std::unique_ptr<spng_ctx, ContextDeleter>;
 // 16-bit sample to 8 bits, rounded to nearest (x / 257).
 uint32_t to8(uint16_t sample) { return (uint32_t(sample) + 128 - (sample >> 8)) >> 8; }
 
+// Deflate never inflates beyond 1032 bytes per compressed byte (a 258-byte match in two bits).
+constexpr uint64_t kMaxDeflateRatio = 1032;
+
+// The least the image data can inflate to: its samples without the filter bytes. A file too short
+// to hold that is refused before the pixel buffers are allocated, so that a few bytes claiming a
+// huge image cost no more than their size.
+uint64_t minimumInflatedBytes(const spng_ihdr& header)
+{
+    const uint64_t channels = header.color_type == SPNG_COLOR_TYPE_TRUECOLOR         ? 3
+                              : header.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ? 2
+                              : header.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA ? 4
+                                                                                     : 1;
+    return uint64_t(header.height) * ((header.width * channels * header.bit_depth + 7) / 8);
+}
+
 } // namespace
 
 std::optional<ArgbPixels> decodePngPixels(std::span<const uint8_t> bytes)
@@ -35,7 +50,8 @@ std::optional<ArgbPixels> decodePngPixels(std::span<const uint8_t> bytes)
 
     spng_ihdr header{};
     if (spng_get_ihdr(ctx, &header) || header.width == 0 || header.height == 0
-        || uint64_t(header.width) * header.height > kMaxPngPixels)
+        || uint64_t(header.width) * header.height > kMaxPngPixels
+        || minimumInflatedBytes(header) > kMaxDeflateRatio * bytes.size())
         return std::nullopt;
 
     // The image stands only when the file is whole: the chunks after the pixel data are read up
