@@ -42,12 +42,8 @@ Taps axisTaps(int from, int to)
     return taps;
 }
 
-using Channels = std::array<double, 4>; // a, r, g, b
-
-Channels channels(uint32_t p)
-{
-    return {double(p >> 24), double((p >> 16) & 0xFF), double((p >> 8) & 0xFF), double(p & 0xFF)};
-}
+// Unrounded premultiplied channels in the order a, r, g, b.
+using Channels = std::array<double, 4>;
 
 uint32_t pack(const Channels& c)
 {
@@ -73,28 +69,39 @@ ArgbPixels scalePremultiplied(const ArgbPixels& source, int width, int height)
     // Columns first (source rows x target columns, kept unrounded), then rows.
     const Taps across = axisTaps(source.width, target.width);
     const Taps down = axisTaps(source.height, target.height);
-    std::vector<Channels> rows(size_t(source.height) * size_t(target.width));
-    for (int y = 0; y < source.height; ++y)
-        for (int x = 0; x < target.width; ++x) {
+    const size_t targetWidth = size_t(target.width);
+    std::vector<Channels> rows(size_t(source.height) * targetWidth);
+    std::vector<Channels> line(size_t(source.width));
+    for (int y = 0; y < source.height; ++y) {
+        const uint32_t* in = source.pixels.data() + size_t(y) * size_t(source.width);
+        for (size_t x = 0; x < line.size(); ++x)
+            line[x] = {double(in[x] >> 24), double((in[x] >> 16) & 0xFF),
+                       double((in[x] >> 8) & 0xFF), double(in[x] & 0xFF)};
+        Channels* out = rows.data() + size_t(y) * targetWidth;
+        for (size_t x = 0; x < targetWidth; ++x) {
             Channels sum{};
-            for (const Tap& tap : across[size_t(x)]) {
-                const Channels c = channels(source.at(tap.index, y));
+            for (const Tap& tap : across[x]) {
+                const Channels& c = line[size_t(tap.index)];
                 for (size_t i = 0; i < 4; ++i)
                     sum[i] += c[i] * tap.weight;
             }
-            rows[size_t(y) * size_t(target.width) + size_t(x)] = sum;
+            out[x] = sum;
         }
-    for (int y = 0; y < target.height; ++y)
-        for (int x = 0; x < target.width; ++x) {
-            Channels sum{};
-            for (const Tap& tap : down[size_t(y)]) {
-                const Channels& c = rows[size_t(tap.index) * size_t(target.width) + size_t(x)];
+    }
+    std::vector<Channels> sums(targetWidth);
+    for (int y = 0; y < target.height; ++y) {
+        std::fill(sums.begin(), sums.end(), Channels{});
+        for (const Tap& tap : down[size_t(y)]) {
+            const Channels* in = rows.data() + size_t(tap.index) * targetWidth;
+            for (size_t x = 0; x < targetWidth; ++x)
                 for (size_t i = 0; i < 4; ++i)
-                    sum[i] += c[i] * tap.weight;
-            }
-            // Rounding is monotonic, so no colour ends above its alpha.
-            target.pixels[size_t(y) * size_t(target.width) + size_t(x)] = pack(sum);
+                    sums[x][i] += in[x][i] * tap.weight;
         }
+        // Rounding is monotonic, so no colour ends above its alpha.
+        uint32_t* out = target.pixels.data() + size_t(y) * targetWidth;
+        for (size_t x = 0; x < targetWidth; ++x)
+            out[x] = pack(sums[x]);
+    }
     return target;
 }
 
