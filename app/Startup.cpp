@@ -3,12 +3,13 @@
 #include "forms/about/About.h"
 #include "forms/main/Main.h"
 #include "platform/vcl/Application.h"
+#include "platform/vcl/QtTranslations.h"
+#include "platform/vcl/ScreenCenter.h"
 #include "resources/MainIcon.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QMenuBar>
-#include <QScreen>
 #include <QTimer>
 #include <memory>
 
@@ -27,24 +28,13 @@ void substituteFonts()
                                 QStringLiteral("Tinos")});
 }
 
-// Centres the window on its screen at its first showing.
-void centreOnScreen(QWidget& window)
-{
-    const QScreen* screen = window.screen();
-    if (!screen)
-        return;
-    const QRect area = screen->geometry();
-    const QSize frame = window.frameGeometry().size();
-    window.move(area.x() + qMax(0, (area.width() - frame.width()) / 2),
-                area.y() + qMax(0, (area.height() - frame.height()) / 2));
-}
-
 } // namespace
 
 int RunGlyphbrowser(int& argc, char** argv, const StartupHooks& hooks)
 {
     QApplication qtApplication(argc, argv); // removes Qt's own options from argv
     substituteFonts();
+    glyph::InstallQtTranslations(); // Qt's dialogs and buttons in Japanese
     TApplication application(argc, argv);
     if (hooks.reportSink)
         application.setReportSinkForTesting(hooks.reportSink);
@@ -66,7 +56,7 @@ int RunGlyphbrowser(int& argc, char** argv, const StartupHooks& hooks)
 
         // The client area below the menu bar is 592 x 354, centred at the first showing.
         mainForm->resize(592, 354 + mainForm->menuBar()->sizeHint().height());
-        centreOnScreen(*mainForm);
+        glyph::CentreOnScreen(*mainForm); // its frame, once the window manager has framed it
         mainForm->show();
         mainForm->activateWindow(); // no window manager may be there to do it (a bare X server)
         if (hooks.whenRunning)

@@ -1,6 +1,7 @@
 # The Debian package: `cpack -G DEB` in the build folder writes glyphbrowser_VERSION_ARCH.deb with
 # the files that cmake --install puts under /usr. Run-time libraries come from dpkg-shlibdeps
-# (Debian package dpkg-dev); Qt's platform plug-ins are no linked library and are named here.
+# (Debian package dpkg-dev); Qt's platform plug-ins and its translations (the standard dialogs in
+# Japanese) are no linked library and are named here.
 set(GLYPH_DEB_MAINTAINER "Glyphbrowser developers <glyphbrowser@example.org>"
     CACHE STRING "The Maintainer field of the Debian package")
 
@@ -28,7 +29,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${GLYPH_DEB_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
 # The user interface is Japanese: a font with its glyphs.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-noto-cjk, fonts-liberation2 | fonts-urw-base35")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

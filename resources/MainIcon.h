@@ -10,8 +10,8 @@
 // The whole ICO file, as installed beside the program.
 QByteArray MainIconFileBytes();
 
-// The icon's 32 x 32 picture, ARGB32 (not premultiplied), decoded from MainIconFileBytes() by our
-// own reader: palette colours where the mask is clear, transparent black where it is set.
+// The icon's 32 x 32 picture, ARGB32 (not premultiplied), decoded from MainIconFileBytes() by the
+// icon readers: palette colours where the mask is clear, transparent black where it is set.
 QImage MainIconImage();
 
 // The picture as an icon for window and application icons.

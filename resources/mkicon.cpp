@@ -7,6 +7,8 @@
 // palette, "." is transparent. The ICO holds one 32 x 32, 4-bit image: the colour image and the
 // 1-bit mask (set = transparent), both bottom-up; transparent pixels are black in the colour image.
 
+#include "platform/shell/formats/IconWriter.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -20,13 +22,6 @@ namespace {
 
 constexpr int kSize = 32;
 constexpr int kTransparent = -1;
-
-constexpr std::array<std::array<std::uint8_t, 3>, 16> kPalette{{
-    {0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
-    {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
-    {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
-    {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
-}};
 
 using PixelMap = std::array<std::array<int, kSize>, kSize>; // palette index or kTransparent
 
@@ -79,74 +74,19 @@ bool readMap(const char* path, PixelMap& map)
     return true;
 }
 
-void put16(std::vector<std::uint8_t>& out, unsigned v)
-{
-    out.push_back(std::uint8_t(v));
-    out.push_back(std::uint8_t(v >> 8));
-}
-
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v)
-{
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
+// The ICO file of the map, through the program's one icon writer: the entry states 1 plane of
+// 4 bits.
 std::vector<std::uint8_t> icoBytes(const PixelMap& map)
 {
-    constexpr std::uint32_t headerSize = 40;
-    constexpr std::uint32_t colourBytes = kSize * kSize / 2; // 16-byte rows, no padding needed
-    constexpr std::uint32_t maskStride = 4;                  // 32 bits, already 4-byte aligned
-    constexpr std::uint32_t imageSize = headerSize + 16 * 4 + colourBytes + maskStride * kSize;
-    constexpr std::uint32_t imageOffset = 6 + 16;
-
-    std::vector<std::uint8_t> out;
-    // ICONDIR: reserved, type 1 (icon), one image.
-    put16(out, 0);
-    put16(out, 1);
-    put16(out, 1);
-    // The directory entry: 32 x 32, 16 colours, reserved, 1 plane, 4 bits per pixel.
-    out.push_back(kSize);
-    out.push_back(kSize);
-    out.push_back(16);
-    out.push_back(0);
-    put16(out, 1);
-    put16(out, 4);
-    put32(out, imageSize);
-    put32(out, imageOffset);
-    // BITMAPINFOHEADER: the height counts the colour image and the mask.
-    put32(out, headerSize);
-    put32(out, kSize);
-    put32(out, 2 * kSize);
-    put16(out, 1);
-    put16(out, 4);
-    put32(out, 0);
-    put32(out, colourBytes);
-    for (int i = 0; i < 4; ++i)
-        put32(out, 0);
-    for (const auto& rgb : kPalette) {
-        out.push_back(rgb[2]);
-        out.push_back(rgb[1]);
-        out.push_back(rgb[0]);
-        out.push_back(0);
-    }
-    for (int y = kSize - 1; y >= 0; --y) {
-        const auto& row = map[std::size_t(y)];
-        for (int x = 0; x < kSize; x += 2) {
-            const auto index = [&](int at) { return row[std::size_t(at)] < 0 ? 0 : row[std::size_t(at)]; };
-            out.push_back(std::uint8_t(index(x) << 4 | index(x + 1)));
+    glyph::Indexed16Image image;
+    image.width = image.height = kSize;
+    for (const auto& row : map) {
+        for (int index : row) {
+            image.indexes.push_back(std::uint8_t(index < 0 ? 0 : index));
+            image.masked.push_back(index == kTransparent);
         }
     }
-    for (int y = kSize - 1; y >= 0; --y) {
-        const auto& row = map[std::size_t(y)];
-        for (int x = 0; x < kSize; x += 8) {
-            std::uint8_t bits = 0;
-            for (int b = 0; b < 8; ++b)
-                if (row[std::size_t(x + b)] == kTransparent)
-                    bits |= std::uint8_t(0x80 >> b);
-            out.push_back(bits);
-        }
-    }
-    return out;
+    return glyph::encodeIco16(image, glyph::EntryDepth::Stated);
 }
 
 bool writeFile(const char* path, const std::string& bytes)

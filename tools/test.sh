@@ -64,7 +64,8 @@ echo "== 3/3 fuzz the icon readers for about a minute"
 if [ -x "$asan/tests/fuzz/fuzz_icons" ] && [ -x "$build/tests/corpus/glyph-make-corpus" ]; then
     corpus=$(mktemp -d)
     "$build/tests/corpus/glyph-make-corpus" "$corpus"
-    if "$asan/tests/fuzz/fuzz_icons" -max_total_time=60 -timeout=10 -rss_limit_mb=2048 \
+    # Inputs up to 64 KiB: past the file reader's 16 KiB blocks, within its 512 KiB cache.
+    if "$asan/tests/fuzz/fuzz_icons" -max_total_time=60 -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
         -print_final_stats=1 "$corpus" >"$corpus.log" 2>&1; then
         tail -n 12 "$corpus.log"
         passed=$((passed + 1))

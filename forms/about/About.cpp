@@ -1,5 +1,6 @@
 #include "forms/about/About.h"
 
+#include "platform/vcl/ScreenCenter.h"
 #include "resources/MainIcon.h"
 #include "ui_About.h"
 
@@ -7,8 +8,6 @@
 #include <QFont>
 #include <QKeyEvent>
 #include <QPixmap>
-#include <QScreen>
-#include <algorithm>
 
 namespace {
 
@@ -69,7 +68,10 @@ void TAboutBox::setVisible(bool visible)
     const bool hidingActive = hiding && isActiveWindow();
     if (showing) {
         focusBefore_ = QApplication::focusWidget();
-        move(lastPosition_ ? *lastPosition_ : centredOnScreen());
+        if (lastPosition_)
+            move(*lastPosition_);
+        else
+            glyph::CentreOnScreen(*this, estimatedFrameExtra());
     } else if (hiding) {
         lastPosition_ = pos();
     }
@@ -93,17 +95,12 @@ void TAboutBox::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-QPoint TAboutBox::centredOnScreen() const
+QSize TAboutBox::estimatedFrameExtra() const
 {
-    // Before its first showing the window manager has not told us this window's frame yet: take
-    // the main window's frame as the estimate, as Qt does for its own placement.
+    // Until its first showing the window manager has not told us this window's frame: the main
+    // window's frame is the estimate, corrected once the box is on the screen.
     const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
-    const QSize frameExtra = owner && owner->isVisible()
-                                 ? owner->frameGeometry().size() - owner->size()
-                                 : frameGeometry().size() - size();
-    const QSize frame = size() + frameExtra;
-    const QScreen* screen = owner ? owner->screen() : this->screen();
-    const QRect area = screen->geometry();
-    return {area.x() + std::max(0, (area.width() - frame.width()) / 2),
-            area.y() + std::max(0, (area.height() - frame.height()) / 2)};
+    if (!owner)
+        owner = QApplication::activeWindow();
+    return owner && owner->isVisible() ? owner->frameGeometry().size() - owner->size() : QSize();
 }

@@ -37,7 +37,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QPoint centredOnScreen() const;
+    QSize estimatedFrameExtra() const;
 
     std::optional<QPoint> lastPosition_; // outer frame's top-left when it was last hidden
     QPointer<QWidget> focusBefore_;      // the control that had the focus when it was shown

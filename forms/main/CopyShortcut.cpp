@@ -6,11 +6,15 @@
 
 namespace {
 
-bool isCtrlC(const QKeyEvent* key)
+// Ctrl+C, and the platform's other copy chords (Ctrl+Insert, the Copy key): the controls would
+// copy their own item's text on those, so every one of them does what Ctrl+C does.
+bool isCopyKey(const QKeyEvent* key)
 {
     const Qt::KeyboardModifiers held =
         key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
-    return key->key() == Qt::Key_C && held == Qt::ControlModifier;
+    if (held == Qt::ControlModifier && (key->key() == Qt::Key_C || key->key() == Qt::Key_Insert))
+        return true;
+    return key->matches(QKeySequence::Copy);
 }
 
 } // namespace
@@ -40,7 +44,7 @@ bool CopyShortcut::eventFilter(QObject* receiver, QEvent* event)
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    if (!isCtrlC(key) || !isForWindow(receiver))
+    if (!isCopyKey(key) || !isForWindow(receiver))
         return false;
     // Claiming the override keeps the shortcut map (and its disabled action) out of it; the key
     // press that follows is ours.

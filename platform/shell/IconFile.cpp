@@ -1,64 +1,48 @@
 #include "platform/shell/IconFile.h"
 
-#include "platform/shell/IconRendering.h"
-#include "platform/shell/PngDecoder.h"
-#include "platform/shell/formats/DibDecoder.h"
 #include "platform/shell/formats/FileByteSource.h"
 #include "platform/shell/formats/ImageChoice.h"
 
 namespace glyph {
+namespace {
+// Groups kept by directory (each at most kMaxEntriesPerGroup images).
+constexpr size_t kGroupsKept = 8;
+} // namespace
 
-IconImages::IconImages(const ByteSource& source, std::vector<std::optional<ByteRange>> images)
-    : source_(source), ranges_(std::move(images))
+IconImages::IconImages(ImageStore& store, std::shared_ptr<Group> group)
+    : store_(&store), group_(std::move(group))
 {
-    infos_.reserve(ranges_.size());
-    for (const auto& range : ranges_)
-        infos_.push_back(range ? probeImage(source_, *range) : std::nullopt);
 }
 
-IconImages::Decoded* IconImages::decoded(size_t index)
+std::optional<size_t> IconImages::choice(int size)
 {
-    auto it = decoded_.find(index);
-    if (it == decoded_.end()) {
-        QImage image;
-        if (infos_[index]->encoding == ImageEncoding::Png) {
-            if (auto png = decodePng(source_, *ranges_[index]))
-                image = std::move(*png);
-        } else if (const auto dib = readDib(source_, *ranges_[index])) {
-            // Decoded straight into the image: ARGB32 rows are exactly width pixels long.
-            image = QImage(dib->layout.width, dib->layout.height, QImage::Format_ARGB32);
-            if (!image.isNull())
-                decodeDibPixels(*dib, std::span(reinterpret_cast<uint32_t*>(image.bits()),
-                                                size_t(image.sizeInBytes()) / 4));
+    auto [it, inserted] = group_->choices.try_emplace(size);
+    if (inserted) {
+        for (size_t index : rankImages(group_->infos, size)) {
+            if (store_->decodes(*group_->ranges[index])) {
+                it->second = index;
+                break;
+            }
         }
-        it = decoded_.emplace(index, Decoded{std::move(image), {}}).first;
     }
-    return it->second.argb.isNull() ? nullptr : &it->second;
+    return it->second;
 }
 
 std::optional<ChosenImage> IconImages::chosen(int size)
 {
-    for (size_t index : rankImages(infos_, size)) {
-        if (decoded(index)) {
-            const ImageInfo& info = *infos_[index];
-            return ChosenImage{int(index) + 1, info.width, info.height, info.bpp};
-        }
-    }
-    return std::nullopt;
+    const auto index = choice(size);
+    if (!index)
+        return std::nullopt;
+    const ImageInfo& info = *group_->infos[*index];
+    return ChosenImage{int(*index) + 1, info.width, info.height, info.bpp};
 }
 
 RenderedIcon IconImages::render(int size)
 {
-    const auto choice = chosen(size);
-    if (!choice)
-        return {blankIcon(size), std::nullopt};
-    Decoded& image = *decoded(size_t(choice->position - 1));
-    if (image.argb.width() == size && image.argb.height() == size)
-        return {image.argb, choice};
-    // Both sizes usually scale the same image: convert it for smooth scaling once.
-    if (image.premultiplied.isNull())
-        image.premultiplied = image.argb.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    return {fitToSquare(image.premultiplied, size), choice};
+    const auto index = choice(size);
+    if (!index)
+        return {store_->blank(size), std::nullopt};
+    return {store_->render(*group_->ranges[*index], size), chosen(size)};
 }
 
 std::unique_ptr<IconFile> IconFile::open(const char* path, std::string* whyNot)
@@ -75,13 +59,43 @@ std::unique_ptr<IconFile> IconFile::fromSource(std::unique_ptr<ByteSource> sourc
 }
 
 IconFile::IconFile(std::unique_ptr<ByteSource> source)
-    : source_(std::move(source)), resources_(*source_)
+    : source_(std::move(source)), resources_(*source_),
+      store_(std::make_unique<ImageStore>(*source_))
 {
 }
 
 IconImages IconFile::images(size_t icon) const
 {
-    return IconImages(*source_, resources_.groupImages(icon));
+    const std::optional<ByteRange> directory = resources_.groupDirectory(icon);
+    // Icons without a directory of their own: the icon file's one icon, or a group that cannot
+    // be read (which reads as no images, as before).
+    const bool shareable = directory.has_value() || kind() == ContainerKind::Ico;
+    if (shareable) {
+        for (auto it = groups_.begin(); it != groups_.end(); ++it) {
+            if (it->first == directory) {
+                groups_.splice(groups_.begin(), groups_, it);
+                return IconImages(*store_, it->second);
+            }
+        }
+    }
+    auto group = std::make_shared<IconImages::Group>();
+    group->ranges = resources_.groupImages(icon);
+    group->infos.reserve(group->ranges.size());
+    for (const auto& range : group->ranges)
+        group->infos.push_back(range ? store_->probe(*range) : std::nullopt);
+    if (shareable) {
+        groups_.emplace_front(directory, group);
+        if (groups_.size() > kGroupsKept)
+            groups_.pop_back();
+    }
+    return IconImages(*store_, std::move(group));
+}
+
+ExtractionWork IconFile::work() const
+{
+    ExtractionWork work = store_->work();
+    work.nameBytes = resources_.nameBytes();
+    return work;
 }
 
 } // namespace glyph

@@ -3,12 +3,14 @@
 // groups in stored order with their names, and each group's images, probed from their own
 // headers and decoded only when one is chosen.
 
+#include "platform/shell/ImageStore.h"
 #include "platform/shell/formats/ByteSource.h"
 #include "platform/shell/formats/IconResources.h"
 #include "platform/shell/formats/ImageProbe.h"
 
 #include <QImage>
 
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -32,28 +34,27 @@ struct RenderedIcon {
     std::optional<ChosenImage> source; // nullopt: no image decodes, `image` is blank
 };
 
-// The images of one icon. Decoded images are kept, so that rendering a second size from the same
-// image decodes it once.
+// The images of one icon. A group's directory is read and its images probed once per file, and
+// groups that share a directory share this state; decoding and rendering go through the file's
+// ImageStore, so that an image named by many entries or groups is decoded once.
 class IconImages {
 public:
-    IconImages(const ByteSource& source, std::vector<std::optional<ByteRange>> images);
+    struct Group {
+        std::vector<std::optional<ByteRange>> ranges;
+        std::vector<std::optional<ImageInfo>> infos;
+        std::map<int, std::optional<size_t>> choices; // by wanted size: the index shown
+    };
+    IconImages(ImageStore& store, std::shared_ptr<Group> group);
 
     // The image render() shows at `size`: the first choice that decodes (see ImageChoice.h).
     std::optional<ChosenImage> chosen(int size);
     RenderedIcon render(int size);
 
 private:
-    // A decoded image, and its premultiplied form once it had to be scaled.
-    struct Decoded {
-        QImage argb; // null: tried, does not decode
-        QImage premultiplied;
-    };
-    Decoded* decoded(size_t index);
+    std::optional<size_t> choice(int size);
 
-    const ByteSource& source_;
-    std::vector<std::optional<ByteRange>> ranges_;
-    std::vector<std::optional<ImageInfo>> infos_;
-    std::map<size_t, Decoded> decoded_;
+    ImageStore* store_;
+    std::shared_ptr<Group> group_;
 };
 
 class IconFile {
@@ -69,13 +70,21 @@ public:
     ContainerKind kind() const { return resources_.kind(); }
     size_t iconCount() const { return resources_.groupCount(); }
     GroupName groupName(size_t icon) const { return resources_.groupName(icon); }
+    // The images of icon `icon`. It refers to this file's state and must not outlive it.
     IconImages images(size_t icon) const;
+
+    // What extracting from this file has cost so far: images probed and decoded, bytes read.
+    ExtractionWork work() const;
 
 private:
     explicit IconFile(std::unique_ptr<ByteSource> source);
 
     std::unique_ptr<ByteSource> source_;
     IconResources resources_;
+    std::unique_ptr<ImageStore> store_;
+    // The groups read last, by the range of their directory (nullopt: the icon file's one icon),
+    // most recent first: consecutive groups that share a directory read and probe it once.
+    mutable std::list<std::pair<std::optional<ByteRange>, std::shared_ptr<IconImages::Group>>> groups_;
 };
 
 } // namespace glyph

@@ -1,6 +1,7 @@
 #include "platform/shell/ShellIcons.h"
 
 #include "platform/shell/IconFile.h"
+#include "platform/shell/formats/IconMask.h"
 
 #include <algorithm>
 #include <atomic>
@@ -93,7 +94,7 @@ QImage MaskFromAlpha(const QImage& image)
         const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
         uchar* bits = mask.scanLine(y);
         for (int x = 0, width = argb.width(); x < width; ++x) {
-            if (qAlpha(line[x]) < 128)
+            if (glyph::maskedOut(line[x]))
                 bits[x >> 3] |= uchar(0x80 >> (x & 7)); // Format_Mono: most significant bit first
         }
     }

@@ -30,6 +30,23 @@ QString ErrorReportText(const QString& message)
 void TApplication::ShowException(const Exception& e)
 {
     const QString text = ErrorReportText(e.Message());
+    if (holds_ > 0) {
+        held_ << text;
+        return;
+    }
+    showReport(text);
+}
+
+void TApplication::ReleaseReports()
+{
+    if (holds_ > 0 && --holds_ > 0)
+        return;
+    while (!held_.isEmpty() && holds_ == 0)
+        showReport(held_.takeFirst());
+}
+
+void TApplication::showReport(const QString& text)
+{
     if (reportSink_) {
         reportSink_(Title, text);
         return;

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -26,6 +27,12 @@ public:
     // its what() text.
     void HandleException();
 
+    // While held, reports wait in order and are shown when the last hold is released. A form
+    // holds them through its first showing: a modal box must not run while Qt walks the window's
+    // children to show them (a nested event loop there can delete a child under the walk).
+    void HoldReports() { ++holds_; }
+    void ReleaseReports();
+
     // Arguments after the program's name; the count stops at the first empty argument.
     int ParamCount() const;
     QByteArray ParamStr(int index) const; // 0 is the program's name; bytes as given
@@ -35,9 +42,12 @@ public:
     void setReportSinkForTesting(ReportSink sink) { reportSink_ = std::move(sink); }
 
 private:
+    void showReport(const QString& text);
     int& argc_;
     char** argv_;
     ReportSink reportSink_;
+    int holds_ = 0;
+    QStringList held_;
 };
 
 // The one application object of the process (set while a TApplication exists).

@@ -1,39 +1,20 @@
 #include "platform/vcl/BmpFormat.h"
 
-#include <QDataStream>
-#include <QIODevice>
+#include "platform/shell/formats/IconWriter.h"
+
+#include <vector>
 
 QByteArray EncodeBmp24(const QImage& image)
 {
     const QImage rgb = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_RGB888);
-    const quint32 width = quint32(rgb.width());
-    const quint32 height = quint32(rgb.height());
-    const quint32 stride = (width * 24 + 31) / 32 * 4;
-    const quint32 headers = 14 + 40;
-    const quint32 pixelBytes = stride * height;
-
-    QByteArray bytes;
-    bytes.reserve(qsizetype(headers + pixelBytes));
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-
-    // BITMAPFILEHEADER
-    out << quint8('B') << quint8('M') << quint32(headers + pixelBytes) << quint16(0) << quint16(0)
-        << headers;
-    // BITMAPINFOHEADER: a positive height means the rows run bottom-up.
-    out << quint32(40) << qint32(width) << qint32(height) << quint16(1) << quint16(24)
-        << quint32(0) /* BI_RGB */ << pixelBytes << qint32(0) << qint32(0) << quint32(0)
-        << quint32(0);
-
-    QByteArray row(qsizetype(stride), '\0');
-    for (int y = int(height) - 1; y >= 0; --y) {
+    std::vector<uint32_t> pixels;
+    pixels.reserve(size_t(rgb.width()) * size_t(rgb.height()));
+    for (int y = 0; y < rgb.height(); ++y) {
         const uchar* src = rgb.constScanLine(y);
-        for (quint32 x = 0; x < width; ++x) {
-            row[3 * x] = char(src[3 * x + 2]);
-            row[3 * x + 1] = char(src[3 * x + 1]);
-            row[3 * x + 2] = char(src[3 * x]);
-        }
-        out.writeRawData(row.constData(), int(stride));
+        for (int x = 0; x < rgb.width(); ++x)
+            pixels.push_back(0xFF000000u | uint32_t(src[3 * x]) << 16 | uint32_t(src[3 * x + 1]) << 8 |
+                             src[3 * x + 2]);
     }
-    return bytes;
+    const std::vector<uint8_t> bytes = glyph::encodeBmp24(rgb.width(), rgb.height(), pixels);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }

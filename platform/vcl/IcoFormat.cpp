@@ -1,38 +1,25 @@
 #include "platform/vcl/IcoFormat.h"
 
+#include "platform/shell/formats/IconMask.h"
+#include "platform/shell/formats/IconWriter.h"
 #include "platform/vcl/Exceptions.h"
 
-#include <QDataStream>
-#include <QIODevice>
-#include <climits>
+#include <algorithm>
 
 const std::array<QRgb, 16>& DefaultPalette16()
 {
-    static const std::array<QRgb, 16> palette = {
-        qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
-        qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
-        qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
-        qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255),
-    };
+    // QRgb is 0xAARRGGBB, as the shared palette is.
+    static const std::array<QRgb, 16> palette = [] {
+        std::array<QRgb, 16> p{};
+        std::copy(glyph::defaultPalette16().begin(), glyph::defaultPalette16().end(), p.begin());
+        return p;
+    }();
     return palette;
 }
 
 int NearestPaletteIndex(QRgb colour)
 {
-    int best = 0;
-    int bestDistance = INT_MAX;
-    for (int i = 0; i < 16; ++i) {
-        const QRgb entry = DefaultPalette16()[size_t(i)];
-        const int dr = qRed(colour) - qRed(entry);
-        const int dg = qGreen(colour) - qGreen(entry);
-        const int db = qBlue(colour) - qBlue(entry);
-        const int distance = dr * dr + dg * dg + db * db;
-        if (distance < bestDistance) { // strictly nearer: ties keep the lower index
-            best = i;
-            bestDistance = distance;
-        }
-    }
-    return best;
+    return glyph::nearestPaletteIndex(colour);
 }
 
 QByteArray EncodeIco16(const QImage& image)
@@ -40,47 +27,17 @@ QByteArray EncodeIco16(const QImage& image)
     if (image.isNull() || image.width() > 256 || image.height() > 256)
         throw EInvalidGraphic();
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    const int width = argb.width();
-    const int height = argb.height();
-    const quint32 colourStride = quint32(width * 4 + 31) / 32 * 4;
-    const quint32 maskStride = quint32(width + 31) / 32 * 4;
-    const quint32 colourBytes = colourStride * quint32(height);
-    const quint32 maskBytes = maskStride * quint32(height);
-    const quint32 imageOffset = 6 + 16;
-    const quint32 resourceBytes = 40 + 16 * 4 + colourBytes + maskBytes;
-
-    QByteArray bytes;
-    bytes.reserve(qsizetype(imageOffset + resourceBytes));
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-
-    // ICONDIR and its one ICONDIRENTRY (a size of 256 is written as 0).
-    out << quint16(0) << quint16(1) << quint16(1);
-    out << quint8(width & 0xFF) << quint8(height & 0xFF) << quint8(16) << quint8(0) << quint16(0)
-        << quint16(0) << resourceBytes << imageOffset;
-    // BITMAPINFOHEADER: the height counts the colour image and the mask.
-    out << quint32(40) << qint32(width) << qint32(2 * height) << quint16(1) << quint16(4)
-        << quint32(0) << colourBytes << qint32(0) << qint32(0) << quint32(0) << quint32(0);
-    for (QRgb entry : DefaultPalette16())
-        out << quint8(qBlue(entry)) << quint8(qGreen(entry)) << quint8(qRed(entry)) << quint8(0);
-
-    // Both bitmaps run bottom-up; the left pixel of a colour byte is its high nibble.
-    QByteArray colour(qsizetype(colourBytes), '\0');
-    QByteArray mask(qsizetype(maskBytes), '\0');
-    for (int y = 0; y < height; ++y) {
+    glyph::Indexed16Image indexed;
+    indexed.width = argb.width();
+    indexed.height = argb.height();
+    for (int y = 0; y < argb.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        char* colourRow = colour.data() + qsizetype(colourStride) * (height - 1 - y);
-        char* maskRow = mask.data() + qsizetype(maskStride) * (height - 1 - y);
-        for (int x = 0; x < width; ++x) {
-            if (qAlpha(line[x]) < 128) {
-                maskRow[x / 8] = char(uchar(maskRow[x / 8]) | (0x80 >> (x % 8)));
-                continue; // index 0, black
-            }
-            const int index = NearestPaletteIndex(line[x]);
-            colourRow[x / 2] = char(uchar(colourRow[x / 2]) | (x % 2 ? index : index << 4));
+        for (int x = 0; x < argb.width(); ++x) {
+            const bool masked = glyph::maskedOut(line[x]);
+            indexed.masked.push_back(masked);
+            indexed.indexes.push_back(uint8_t(masked ? 0 : glyph::nearestPaletteIndex(line[x])));
         }
     }
-    out.writeRawData(colour.constData(), int(colour.size()));
-    out.writeRawData(mask.constData(), int(mask.size()));
-    return bytes;
+    const std::vector<uint8_t> bytes = glyph::encodeIco16(indexed, glyph::EntryDepth::Unstated);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }

@@ -29,6 +29,16 @@ QString TFilterComboBox::Mask() const
 
 void TFilterComboBox::choose(int index)
 {
-    if (fileList_ && index >= 0)
+    if (!fileList_ || index < 0)
+        return;
+    try {
         fileList_->setMask(itemData(index).toString());
+    } catch (...) {
+        // The file list kept its mask: show the entry that gives it (the first such), so that the
+        // box and the list stay in step, then let the failure be reported.
+        const int inForce = findData(fileList_->Mask());
+        if (inForce >= 0)
+            setCurrentIndex(inForce);
+        throw;
+    }
 }

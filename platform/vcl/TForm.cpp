@@ -1,6 +1,7 @@
 #include "platform/vcl/TForm.h"
 
 #include "platform/shell/WindowMessage.h"
+#include "platform/vcl/Application.h"
 #include "platform/vcl/HandlerGuard.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QShowEvent>
+#include <utility>
 
 TForm::TForm(QWidget* parent) : QMainWindow(parent)
 {
@@ -28,6 +30,23 @@ void TForm::Created()
 
 void TForm::Dispatch(TMessage&) {}
 
+void TForm::setVisible(bool visible)
+{
+    const bool first = visible && !shownOnce_ && !isVisible() && Application;
+    if (first) {
+        Application->HoldReports();
+        holdingReports_ = true;
+    }
+    QMainWindow::setVisible(visible);
+    releaseReports(); // in case Qt sent no show event
+}
+
+void TForm::releaseReports()
+{
+    if (std::exchange(holdingReports_, false))
+        Application->ReleaseReports();
+}
+
 void TForm::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
@@ -35,9 +54,13 @@ void TForm::showEvent(QShowEvent* event)
     if (shownOnce_)
         return;
     shownOnce_ = true;
-    // The focus starts in the first control of the tab order that can take it.
+    // The children have all been shown: the reports they raised may run their modal boxes now.
+    releaseReports();
+    // The focus starts in the first control of the tab order that can take it, and shows its
+    // focus mark from the start, as after a Tab (styles draw it only once the keyboard moved it).
     if (!focusWidget())
         focusNextChild();
+    setAttribute(Qt::WA_KeyboardFocusChange);
     guarded([&] { emit OnShow(); });
 }
 

@@ -28,6 +28,11 @@ public:
     // Receives the window's messages; the base passes every message on unhandled.
     virtual void Dispatch(TMessage& message);
 
+    // The first showing holds the error reports that the controls raise while Qt shows them
+    // (the file browser's first reading) and shows them from the form's own show event, before
+    // the window is mapped: the report comes first, then the window.
+    void setVisible(bool visible) override;
+
 signals:
     void OnCreate();
     void OnShow();
@@ -39,6 +44,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void releaseReports();
     void focusChanged(QWidget* now);
     // The control that a focus widget stands for: itself, or the view of a caption editor; null
     // for the menu bar, a menu, or a widget of another window.
@@ -46,4 +52,5 @@ private:
     QMetaObject::Connection focusTracking_;
     QPointer<QWidget> activeControl_;
     bool shownOnce_ = false;
+    bool holdingReports_ = false;
 };

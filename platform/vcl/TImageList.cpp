@@ -3,23 +3,8 @@
 #include "platform/shell/ShellIcons.h"
 #include "platform/vcl/TIcon.h"
 
-#include <QPainter>
 
 namespace {
-
-// Pixels with alpha below half are transparent in the mask; the picture a view draws leaves them
-// out completely and keeps the others as they are (soft edges blend as on screen).
-QImage throughMask(const QImage& colour)
-{
-    QImage shown = colour;
-    for (int y = 0; y < shown.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(shown.scanLine(y));
-        for (int x = 0; x < shown.width(); ++x)
-            if (qAlpha(line[x]) < 128)
-                line[x] = 0;
-    }
-    return shown;
-}
 
 QImage atSize(const QImage& image, int width, int height)
 {
@@ -65,7 +50,7 @@ int TImageList::AddIcon(const TIcon& icon)
         colour = QImage(width_, height_, QImage::Format_ARGB32);
         colour.fill(0);
     }
-    images_.push_back({colour, QPixmap::fromImage(throughMask(colour))});
+    images_.push_back({colour, QPixmap::fromImage(colour)});
     return Count() - 1;
 }
 
@@ -80,6 +65,7 @@ QImage TImageList::Mask(int index) const
 {
     if (index < 0 || index >= Count())
         return {};
+    // The one mask rule, shared with icon handles; only GetIcon and the ICO file need it.
     return MaskFromAlpha(images_[size_t(index)].colour);
 }
 

@@ -29,10 +29,11 @@ public:
     // 1 = transparent). Null images for an index out of range.
     QImage Image(int index) const;
     QImage Mask(int index) const;
-    // What a view draws: the image through its mask.
+    // What a view draws: the colour image with its alpha, composited over the view's background
+    // as GetBitmap composites it over white.
     QPixmap Pixmap(int index) const;
 
-    // The image drawn through its mask on white, at the list's size.
+    // The image composited over white (source-over), at the list's size.
     void GetBitmap(int index, TBitmap& bitmap) const;
     // Hands the icon a new icon handle made from the image and its mask.
     void GetIcon(int index, TIcon& icon) const;
@@ -45,7 +46,7 @@ public:
 private:
     struct Entry {
         QImage colour; // ARGB32
-        QPixmap shown; // the colour image through its mask, ready to draw
+        QPixmap shown; // the colour image, ready to draw
     };
     int width_;
     int height_;

@@ -124,6 +124,10 @@ TListView::TListView(QWidget* parent) : QListView(parent), items_(new TListItems
     setPalette(p);
     SetReadOnly(false);
     updateGrid();
+    // An explicit "no current item" after each reset (a load): otherwise the view makes the first
+    // item current when it gains the focus, and the first arrow key would select the second.
+    setCurrentIndex(QModelIndex());
+    connect(items_, &QAbstractItemModel::modelReset, this, [this] { setCurrentIndex(QModelIndex()); });
 }
 
 void TListView::SetLargeImages(TImageList* images)

@@ -2,7 +2,8 @@
 // A panel whose children keep their distances to the sides they are anchored to. Each child's
 // geometry in the layout data is taken at the panel's designed size (the properties designWidth
 // and designHeight); a child's dynamic property "anchors" lists its anchored sides, e.g.
-// "akLeft,akTop,akRight" (default "akLeft,akTop").
+// "akLeft,akTop,akRight". A child without it keeps its place (left and top), and the children of
+// the panel's own layout (its aligned controls) are left to that layout.
 
 #include <QFrame>
 #include <QRect>

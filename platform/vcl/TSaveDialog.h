@@ -1,6 +1,8 @@
 #pragma once
 // The save dialog component: Qt's own file dialog (never the desktop's) in save mode, opened at
-// every showing in the process's current directory.
+// every showing in the process's current directory, centred horizontally and a third of the way
+// down the monitor of its parent window. It refuses, with a message, a name in a folder that does
+// not exist (ofPathMustExist) and a name longer than the folder's file system takes.
 
 #include <QFlags>
 #include <QObject>
@@ -28,7 +30,7 @@ public:
     QString Filter;
     TOpenOptions Options;
 
-    // Shows the dialog modally over the parent widget (if the parent is one). True when a name
-    // was confirmed, false on cancel or close.
+    // Shows the dialog modally, owned by the parent widget (if the parent is one). True when a
+    // name was confirmed, false on cancel or close.
     bool Execute();
 };

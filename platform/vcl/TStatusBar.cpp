@@ -7,6 +7,9 @@ TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent), text_(new QLabel(t
     text_->setObjectName(QStringLiteral("SimpleText"));
     text_->setTextFormat(Qt::PlainText);
     text_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The bar is a strip that clips its text: the text's width must never become the window's
+    // minimum (only the user sizes the window).
+    text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     addPermanentWidget(text_, 1);
     setSizeGripEnabled(true);
 }

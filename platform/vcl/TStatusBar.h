@@ -1,6 +1,6 @@
 #pragma once
-// A status bar in simple mode: one text across the whole bar. The text is a permanent label, so
-// status tips (shown while menus are hovered) never erase it.
+// A status bar in simple mode: one text across the whole bar, clipped at its right end. The text
+// is a permanent label, so status tips (shown while menus are hovered) never erase it.
 
 #include <QStatusBar>
 

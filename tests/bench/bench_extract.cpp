@@ -7,6 +7,7 @@
 //   (c) a 1 GiB sparse PE file with three icons near its end: time and bytes read
 //   (d) the floor: reading file (a) whole with plain read()
 //   (e) glyphbrowser-extract on file (a), as a whole process
+//   (f) glyphbrowser-extract on each crafted file of make_attacks: wall time and peak memory
 
 #include "platform/shell/ShellIcons.h"
 #include "tests/fixtures/IconFixtureBuilder.h"
@@ -26,6 +27,7 @@
 #include <optional>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -258,31 +260,75 @@ void benchPlainRead(const std::string& path, long long fileBytes) {
 }
 
 #ifdef GLYPH_EXTRACT_TOOL
-void benchTool(const std::string& path) {
+// The environment for the tool: ours, on the offscreen platform unless told otherwise.
+std::vector<std::string> toolEnvironment() {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         env.emplace_back(*e);
     if (!std::getenv("QT_QPA_PLATFORM"))
         env.emplace_back("QT_QPA_PLATFORM=offscreen");
+    return env;
+}
+
+// Runs argv with its output discarded; returns its wait status, and its resource use in `usage`.
+int runQuiet(char* const argv[], std::vector<std::string>& env, rusage* usage = nullptr) {
     std::vector<char*> envp;
     for (auto& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int status = -1;
+    rusage ignored{};
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()) == 0)
+        ::wait4(pid, &status, 0, usage ? usage : &ignored);
+    posix_spawn_file_actions_destroy(&actions);
+    return status;
+}
+
+// The tool on each crafted file, once: wall time and peak resident memory.
+void benchAttacks(const std::string& dir) {
+    std::string make = GLYPH_MAKE_ATTACKS;
+    std::string target = dir;
+    char* makeArgv[] = {make.data(), target.data(), nullptr};
+    auto env = toolEnvironment();
+    if (runQuiet(makeArgv, env) != 0) {
+        row("make_attacks failed", "");
+        return;
+    }
+    // A spawned child's peak (ru_maxrss) starts at the spawner's own peak, which the kernel
+    // carries over the exec: that floor is printed first.
+    if (const auto own = procField("/proc/self/status", "VmHWM:"))
+        row("floor: this program's own peak", mebibytes(double(*own) * 1024));
+    for (const char* name : {"1-repeated-png.ico", "2-shared-png.dll", "3-many-entries.dll",
+                             "4-sparse-png.dll", "5-long-names.dll", "6-ne-groups.exe"}) {
+        std::string tool = GLYPH_EXTRACT_TOOL;
+        std::string file = dir + "/" + name;
+        char* argv[] = {tool.data(), file.data(), nullptr};
+        rusage usage{};
+        const auto start = Clock::now();
+        const int status = runQuiet(argv, env, &usage);
+        const double t = std::chrono::duration<double>(Clock::now() - start).count();
+        const double peak = double(usage.ru_maxrss) * 1024;
+        row(std::string(name) + ": time", duration(t), "< 500 ms", t < 0.5);
+        row(std::string(name) + ": peak memory", mebibytes(peak), "< 256 MiB", peak < 256.0 * 1024 * 1024);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            row("  exit status", std::to_string(status) + " (not 0)");
+        ::unlink(file.c_str());
+    }
+}
+
+void benchTool(const std::string& path) {
+    auto env = toolEnvironment();
     std::string tool = GLYPH_EXTRACT_TOOL;
     std::string file = path;
     char* argv[] = {tool.data(), file.data(), nullptr};
 
     int lastStatus = -1;
-    auto runOnce = [&] {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv, envp.data()) == 0)
-            ::waitpid(pid, &lastStatus, 0);
-        posix_spawn_file_actions_destroy(&actions);
-    };
+    auto runOnce = [&] { lastStatus = runQuiet(argv, env); };
     runOnce(); // warm-up
     const double t = medianSeconds(10, runOnce);
     row("tool: " + std::string(std::strrchr(GLYPH_EXTRACT_TOOL, '/') + 1) + " FILE", duration(t),
@@ -293,12 +339,7 @@ void benchTool(const std::string& path) {
     // The floor: starting any process on this machine, and one that loads QtCore and QtGui.
     std::string trueProgram = "/bin/true";
     char* trueArgv[] = {trueProgram.data(), nullptr};
-    const double floor = medianSeconds(10, [&] {
-        pid_t pid = 0;
-        int status = 0;
-        if (posix_spawn(&pid, trueProgram.c_str(), nullptr, nullptr, trueArgv, envp.data()) == 0)
-            ::waitpid(pid, &status, 0);
-    });
+    const double floor = medianSeconds(10, [&] { runQuiet(trueArgv, env); });
     row("floor: /bin/true", duration(floor));
     std::string help = "--help";
     argv[1] = help.data();
@@ -364,6 +405,13 @@ int main(int argc, char** argv) {
     std::printf("\n(e) the command-line tool on file (a), whole process (median of 10)\n");
 #ifdef GLYPH_EXTRACT_TOOL
     benchTool(fileA);
+#else
+    row("skipped: no glyphbrowser-extract target", "");
+#endif
+
+    std::printf("\n(f) the command-line tool on each crafted file (make_attacks), once each\n");
+#ifdef GLYPH_EXTRACT_TOOL
+    benchAttacks(dir.path().toStdString());
 #else
     row("skipped: no glyphbrowser-extract target", "");
 #endif

@@ -1,6 +1,8 @@
 // bench_loader: how long the main window takes to load every icon of a 1,000-group file into its
 // two views (image lists, items and the views' layout included), beside the extraction alone; and
 // each step of walking a folder of executables with the Down key in the file list.
+// With --attacks, also the load of each crafted file of make_attacks (run in a child process of
+// its own, `bench_loader --load FILE`, for its peak memory): wall time and peak resident memory.
 // Prints figures and the target; asserts nothing. Runs on the offscreen platform unless told
 // otherwise (-platform xcb).
 
@@ -20,8 +22,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -49,10 +57,64 @@ fixture::Image image(int size, uint32_t argb, bool png = false)
     return i;
 }
 
+// `bench_loader --load FILE`: shows the main window, loads FILE into it (views laid out and
+// painted) and prints the time taken.
+int loadOne(const char* file)
+{
+    TForm1 form;
+    form.show();
+    QApplication::processEvents();
+    const auto start = std::chrono::steady_clock::now();
+    form.LoadIconsFromFile(QByteArray(file));
+    QApplication::processEvents();
+    form.ListView1->viewport()->repaint();
+    form.ListView2->viewport()->repaint();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%.1f ms, status \"%s\"\n", ms, form.StatusBar1->SimpleText().toUtf8().constData());
+    return 0;
+}
+
+// Runs `self --load file` and prints its figures and peak memory.
+void loadInChild(const char* self, const std::string& file)
+{
+    std::fflush(stdout);
+    char load[] = "--load";
+    std::string path = file;
+    char* childArgv[] = {const_cast<char*>(self), load, path.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self, nullptr, nullptr, childArgv, environ) != 0) {
+        std::printf("    cannot start %s\n", self);
+        return;
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    std::printf("    peak memory %.1f MiB%s\n", double(usage.ru_maxrss) / 1024,
+                WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "" : " (the load FAILED)");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const bool attacks = argc > 1 && std::strcmp(argv[1], "--attacks") == 0;
+    if (attacks) {
+        // The crafted files, each loaded by a child process of its own.
+        const std::string make = std::string(GLYPH_MAKE_ATTACKS);
+        QTemporaryDir attackDir;
+        const std::string dir = attackDir.path().toStdString();
+        if (std::system((make + " " + dir).c_str()) != 0) {
+            std::printf("bench_loader: make_attacks failed\n");
+            return 1;
+        }
+        std::printf("bench_loader: the main window's load of crafted files (target < 500 ms, < 256 MiB)\n");
+        for (const char* name : {"1-repeated-png.ico", "2-shared-png.dll", "3-many-entries.dll",
+                                 "4-sparse-png.dll", "5-long-names.dll", "6-ne-groups.exe"}) {
+            std::printf("  %-20s ", name);
+            loadInChild("/proc/self/exe", dir + "/" + name);
+        }
+        return 0;
+    }
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication qtApplication(argc, argv);
@@ -60,6 +122,8 @@ int main(int argc, char** argv)
     static char* programArgv[] = {program, nullptr};
     static int programArgc = 1;
     TApplication application(programArgc, programArgv);
+    if (argc > 2 && std::strcmp(argv[1], "--load") == 0)
+        return loadOne(argv[2]);
 
     QTemporaryDir dir;
     std::vector<fixture::Group> groups;

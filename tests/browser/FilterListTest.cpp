@@ -5,6 +5,8 @@
 #include "platform/vcl/TFilterComboBox.h"
 #include "tests/browser/BrowserTestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -26,6 +28,8 @@ private slots:
     void entries();
     void choosing_data();
     void choosing();
+    void failedChoiceShowsMaskInForce_data();
+    void failedChoiceShowsMaskInForce();
 };
 
 void FilterListTest::entries_data()
@@ -104,6 +108,47 @@ void FilterListTest::choosing()
     QCOMPARE(files.Mask(), mask);
     QCOMPARE(int(spy.count()), changes);
     QVERIFY(log.reports.isEmpty());
+}
+
+void FilterListTest::failedChoiceShowsMaskInForce_data()
+{
+    QTest::addColumn<Pick>("how");
+    QTest::addColumn<int>("entry");
+    QTest::newRow("key to the next entry") << Pick::Key << 1;
+    QTest::newRow("mouse on the last entry") << Pick::Mouse << 3;
+}
+
+void FilterListTest::failedChoiceShowsMaskInForce()
+{
+    // The folder shown is deleted from outside: the new mask cannot be applied, the error is
+    // reported, and the box goes back to the entry whose mask the file list still uses.
+    QFETCH(Pick, how);
+    QFETCH(int, entry);
+
+    ReportLog log;
+    TempTree dir;
+    const QByteArray shown = dir / "shown";
+    QVERIFY(makeDirectory(shown));
+    QVERIFY(makeFile(shown + "/a.exe"));
+    TFileListBox files;
+    files.setDirectory(shown);
+    files.setMask(QStringLiteral("*.exe;*.dll"));
+    files.show();
+    TFilterComboBox filters;
+    filters.setFilter(MainWindowFilter);
+    filters.setFileList(&files);
+    QVERIFY(QFile::remove(QString::fromLocal8Bit(shown + "/a.exe")));
+    QVERIFY(QDir().rmdir(QString::fromLocal8Bit(shown)));
+
+    QVERIFY(pickEntry(&filters, entry, how));
+    QCOMPARE(log.reports.size(), 1);
+    QCOMPARE(files.Mask(), QStringLiteral("*.exe;*.dll"));
+    QCOMPARE(filters.currentIndex(), 0);
+    QCOMPARE(filters.Mask(), files.Mask());
+
+    // Another folder opened afterwards is read with the mask that the box shows.
+    files.setDirectory(dir.path());
+    QCOMPARE(files.Mask(), filters.Mask());
 }
 
 QTEST_MAIN(FilterListTest)

@@ -1,7 +1,12 @@
 // glyph-make-corpus DIR: writes a seed corpus for the readers' fuzz targets: valid ICO, PE32,
-// PE32+ and NE files of varied shapes, and a few malformed ones.
+// PE32+ and NE files of varied shapes, bare DIBs and PNGs of every depth (alone and in icon
+// files), small variants of the crafted files of the work bounds, and a few malformed ones.
 
+#include "tests/fixtures/AttackFixtures.h"
 #include "tests/fixtures/IconFixtureBuilder.h"
+
+#include <QBuffer>
+#include <QImage>
 
 #include <cstdio>
 #include <string>
@@ -157,6 +162,45 @@ int main(int argc, char** argv) {
         ne.put16(ne.at("ne.resourceTable"), 40);
         out("bad-ne-offsets.dll", ne.bytes);
     }
+
+    // Bare DIBs of every depth, and PNGs of every colour type Qt writes, alone and in icon files.
+    for (int bpp : {1, 4, 8, 16, 24, 32}) {
+        Image image = dib(bpp == 32 ? gradient(24) : picture(24, bpp == 1 ? 2 : 14), bpp);
+        out("dib-" + std::to_string(bpp) + ".bmp", encodeImage(image));
+    }
+    {
+        Image old = dib(picture(16, 5), 32);
+        old.alphaInColour = false;
+        out("dib-32-mask.bmp", encodeImage(old));
+    }
+    const std::pair<const char*, QImage::Format> pngFormats[] = {
+        {"mono", QImage::Format_Mono},         {"palette", QImage::Format_Indexed8},
+        {"grey", QImage::Format_Grayscale8},   {"grey16", QImage::Format_Grayscale16},
+        {"rgb", QImage::Format_RGB888},        {"rgba", QImage::Format_ARGB32},
+        {"rgba64", QImage::Format_RGBA64}};
+    for (const auto& [name, format] : pngFormats) {
+        const Pixels p = gradient(20);
+        QImage argb(p.width, p.height, QImage::Format_ARGB32);
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                argb.setPixel(x, y, p.at(x, y));
+        QByteArray encoded;
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        argb.convertToFormat(format).save(&buffer, "PNG");
+        const std::vector<uint8_t> bytes(encoded.begin(), encoded.end());
+        out(std::string("png-") + name + ".png", bytes);
+        Image raw;
+        raw.raw = bytes;
+        out(std::string("png-") + name + ".ico", buildIco({raw}).bytes);
+    }
+
+    // Small variants of the crafted files that the work bounds answer.
+    out("attack-repeated-png.ico", attack::repeatedBrokenPng(40, 512).bytes);
+    out("attack-shared-png.dll", attack::groupsSharingPng(20, 512).bytes);
+    out("attack-many-entries.dll", attack::groupsOfManyEntries(20, 300).bytes);
+    out("attack-long-names.dll", attack::groupsSharingLongName(10, 2000).bytes);
+    out("attack-ne-groups.exe", attack::neManyGroups(3000, 0, 1000).bytes);
 
     std::printf("%d files written to %s\n", written, dir.c_str());
     return 0;

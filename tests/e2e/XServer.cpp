@@ -5,10 +5,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-XServer::XServer()
+XServer::XServer(bool windowManager, QSize screen) : wantWindowManager_(windowManager)
 {
     // -displayfd 1 makes the server choose a free display and write its number to stdout.
-    server_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1024x768x24",
+    const QString geometry = QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height());
+    server_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", geometry,
                                            "-nolisten", "tcp", "-noreset"});
     if (!server_.waitForStarted(10000))
         return;
@@ -21,10 +22,37 @@ XServer::XServer()
     const QByteArray number = out.trimmed();
     if (!number.isEmpty())
         display_ = QStringLiteral(":") + QString::fromLatin1(number);
+    if (wantWindowManager_ && !display_.isEmpty())
+        windowManagerUp_ = startWindowManager();
+}
+
+bool XServer::startWindowManager()
+{
+    // Openbox with its stock configuration; it owns the screen once it holds the WM_S0 selection
+    // and has set _NET_SUPPORTING_WM_CHECK on the root window.
+    windowManager_.setProcessEnvironment(environment());
+    windowManager_.start(QStringLiteral("openbox"), {"--sm-disable"});
+    if (!windowManager_.waitForStarted(10000))
+        return false;
+    QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        if (run(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"))
+            return true;
+        if (windowManager_.state() != QProcess::Running)
+            return false;
+        QThread::msleep(100);
+    }
+    return false;
 }
 
 XServer::~XServer()
 {
+    if (windowManager_.state() != QProcess::NotRunning) {
+        windowManager_.terminate();
+        if (!windowManager_.waitForFinished(5000))
+            windowManager_.kill();
+        windowManager_.waitForFinished(2000);
+    }
     server_.terminate();
     if (!server_.waitForFinished(5000))
         server_.kill();

@@ -3,17 +3,20 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
 class XServer {
 public:
-    XServer();
+    // A 1024 x 768 screen; with `windowManager`, openbox manages it (frames, maximising, moving)
+    // once it has taken the screen.
+    explicit XServer(bool windowManager = false, QSize screen = QSize(1024, 768));
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
 
-    bool running() const { return !display_.isEmpty(); }
+    bool running() const { return !display_.isEmpty() && (!wantWindowManager_ || windowManagerUp_); }
     QString display() const { return display_; }
     // The environment for a program that should show its windows on this server.
     QProcessEnvironment environment() const;
@@ -27,6 +30,10 @@ public:
     QString focusWindow(const QString& title, int timeoutMs = 20000) const;
 
 private:
+    bool startWindowManager();
     QProcess server_;
+    QProcess windowManager_;
+    bool wantWindowManager_ = false;
+    bool windowManagerUp_ = false;
     QString display_;
 };

@@ -1,11 +1,13 @@
 // The real program on the X11 platform: a right click on the large icon opens the context menu
 // at the pointer; Save as Icon (access key) and Save as Bitmap (arrow keys) go through the real
-// file dialog into the program's current directory; Copy puts the icon on the X clipboard, read
-// from outside while the program runs; File > Exit ends it.
+// file dialog, in Japanese, into the program's current directory; Copy puts the icon on the X
+// clipboard, read from outside while the program runs; File > Exit ends it.
 
+#include "platform/vcl/QtTranslations.h"
 #include "tests/e2e/XServer.h"
 #include "tests/fixtures/IconFixtureBuilder.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +15,7 @@
 #include "../e2e/ScreenPattern.h"
 
 #include <QProcess>
+#include <QRect>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,6 +40,25 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000)
     return condition();
 }
 
+// A window's place and size on the screen, from what xwininfo printed about it.
+QRect geometryOf(const QByteArray& info)
+{
+    int left = -1, top = -1, width = 0, height = 0;
+    for (const QByteArray& line : info.split('\n')) {
+        const QByteArray t = line.trimmed();
+        const int value = t.mid(t.indexOf(':') + 1).trimmed().toInt();
+        if (t.startsWith("Absolute upper-left X:"))
+            left = value;
+        else if (t.startsWith("Absolute upper-left Y:"))
+            top = value;
+        else if (t.startsWith("Width:"))
+            width = value;
+        else if (t.startsWith("Height:"))
+            height = value;
+    }
+    return {left, top, width, height};
+}
+
 // The top-left corner of the program's open popup menu (its only override-redirect window), or
 // (-1, -1) while none is shown.
 QPoint popupAt(const XServer& x)
@@ -48,19 +70,42 @@ QPoint popupAt(const XServer& x)
         if (id.isEmpty())
             continue;
         const QByteArray info = x.run(QStringLiteral("xwininfo"), {"-id", id});
-        if (!info.contains("Override Redirect State: yes"))
-            continue;
-        int left = -1, top = -1;
-        for (const QByteArray& line : info.split('\n')) {
-            const QByteArray t = line.trimmed();
-            if (t.startsWith("Absolute upper-left X:"))
-                left = t.mid(t.indexOf(':') + 1).trimmed().toInt();
-            else if (t.startsWith("Absolute upper-left Y:"))
-                top = t.mid(t.indexOf(':') + 1).trimmed().toInt();
-        }
-        return {left, top};
+        if (info.contains("Override Redirect State: yes"))
+            return geometryOf(info).topLeft();
     }
     return {-1, -1};
+}
+
+// The program's save dialog: its one visible managed window besides the main window.
+struct SaveDialogSeen {
+    QString title; // empty when the dialog did not appear
+    QRect geometry;
+};
+
+// Waits for the save dialog and gives it the input focus (there is no window manager to do it).
+SaveDialogSeen focusSaveDialog(const XServer& x)
+{
+    SaveDialogSeen seen;
+    waitUntil([&] {
+        const QList<QByteArray> ids =
+            x.run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--classname", "glyphbrowser"}).split('\n');
+        for (const QByteArray& raw : ids) {
+            const QString id = QString::fromLatin1(raw.trimmed());
+            if (id.isEmpty())
+                continue;
+            const QByteArray info = x.run(QStringLiteral("xwininfo"), {"-id", id});
+            const QString name =
+                QString::fromUtf8(x.run(QStringLiteral("xdotool"), {"getwindowname", id})).trimmed();
+            if (info.contains("Override Redirect State: yes") || name.isEmpty() ||
+                name == QLatin1String("Glyphbrowser"))
+                continue;
+            x.run(QStringLiteral("xdotool"), {"windowfocus", "--sync", id});
+            seen = {name, geometryOf(info)};
+            return true;
+        }
+        return false;
+    });
+    return seen;
 }
 
 qint64 sizeOf(const QString& path)
@@ -82,11 +127,23 @@ private:
         return waitUntil([&] { return popupAt(x) == at; }, 10000);
     }
 
-    // In the file dialog: replaces the proposed name and confirms with Return.
+    // In the file dialog, which speaks Japanese and stands centred a third of the way down the
+    // screen: replaces the proposed name and confirms with Return.
     static bool saveAs(const XServer& x, const QString& name)
     {
-        if (x.focusWindow(QStringLiteral("Save As")).isEmpty())
+        const SaveDialogSeen dialog = focusSaveDialog(x);
+        const QString japanese = QCoreApplication::translate("QFileDialog", "Save As");
+        if (dialog.title != japanese || japanese == QLatin1String("Save As")) {
+            qWarning("the save dialog's title is \"%s\"", qPrintable(dialog.title));
             return false;
+        }
+        const QRect screen = geometryOf(x.run(QStringLiteral("xwininfo"), {"-root"}));
+        const QRect& at = dialog.geometry;
+        if (at.topLeft() != QPoint((screen.width() - at.width()) / 2, (screen.height() - at.height()) / 3)) {
+            qWarning("the save dialog stands at %d,%d (%d x %d) on a %d x %d screen", at.x(), at.y(),
+                     at.width(), at.height(), screen.width(), screen.height());
+            return false;
+        }
         x.run("xdotool", {"key", "--clearmodifiers", "ctrl+a"});
         x.run("xdotool", {"type", "--delay", "30", name});
         x.run("xdotool", {"key", "Return"});
@@ -94,6 +151,12 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        // Qt's Japanese texts, to know the dialog's title by.
+        QVERIFY(glyph::InstallQtTranslations());
+    }
+
     void contextMenuSavesAndCopies()
     {
         XServer x;

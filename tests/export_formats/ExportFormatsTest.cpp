@@ -9,6 +9,7 @@
 #include "platform/vcl/TClipboard.h"
 #include "platform/vcl/TIcon.h"
 #include "platform/vcl/TImageList.h"
+#include "platform/vcl/TListView.h"
 #include "tests/export_formats/TestIcon.h"
 
 #include <QClipboard>
@@ -17,12 +18,14 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPainter>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -140,15 +143,20 @@ private slots:
     void nearestColour();
     void getIconCopiesImageAndMask();
     void bitmapResizeKeepsPixels();
+    void viewDrawsImageWithAlpha_data();
+    void viewDrawsImageWithAlpha();
     void replaceLongerFile_data();
     void replaceLongerFile();
     void failureLeavesEverythingAsItWas_data();
     void failureLeavesEverythingAsItWas();
     void readOnlyFolderWritesFileInPlace();
+    void replacedFileKeepsModeAndGroup_data();
+    void replacedFileKeepsModeAndGroup();
     void clipboardTakesBitmap();
 
 private:
-    QString saveAsOtherUser(const Workspace& ws, const QString& format, const QString& target);
+    QString saveAsOtherUser(const Workspace& ws, const QString& format, const QString& target,
+                            qint64 sizeLimit = 0);
     long handlesAtStart_ = 0;
 };
 
@@ -420,6 +428,47 @@ void ExportFormatsTest::bitmapResizeKeepsPixels()
     QCOMPARE(bitmap.Image().pixel(5, 3), qRgb(255, 255, 255));
 }
 
+void ExportFormatsTest::viewDrawsImageWithAlpha_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("large-icon view") << 32;
+    QTest::newRow("small-icon view") << 16;
+}
+
+void ExportFormatsTest::viewDrawsImageWithAlpha()
+{
+    // What the user sees is what Copy and Save as Bitmap blend: every pixel, soft ones included,
+    // composited over the view's background (GetBitmap does the same over white).
+    QFETCH(int, size);
+    TImageList list(nullptr, size, size);
+    AddTestIcon(list, size);
+    TListView view;
+    view.SetLargeImages(&list);
+    view.Items()->Add().SetImageIndex(0);
+    view.resize(200, 120);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    const QColor background = view.viewport()->palette().color(QPalette::Base);
+    QImage expected(size, size, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(background);
+    {
+        QPainter painter(&expected);
+        painter.drawImage(0, 0, TestIconImage(size));
+    }
+    expected = expected.convertToFormat(QImage::Format_RGB32);
+
+    // The icon lies somewhere in its item's rectangle; some placement must match exactly.
+    const QImage drawn = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect item = view.visualRect(view.model()->index(0, 0));
+    QVERIFY(!item.isEmpty());
+    bool found = false;
+    for (int y = item.top(); !found && y + size <= item.bottom() + 1; ++y)
+        for (int x = item.left(); !found && x + size <= item.right() + 1; ++x)
+            found = drawn.copy(x, y, size, size) == expected;
+    QVERIFY2(found, "the view does not draw the icon composited over its background");
+}
+
 // --- Safe writing ---------------------------------------------------------------------------
 
 void ExportFormatsTest::replaceLongerFile_data()
@@ -458,12 +507,21 @@ void ExportFormatsTest::failureLeavesEverythingAsItWas_data()
     QTest::newRow("folder missing, ico") << "missingFolder" << "ico" << false << "create";
     QTest::newRow("read-only file, bmp") << "readOnlyFile" << "bmp" << true << "create";
     QTest::newRow("read-only file, ico") << "readOnlyFile" << "ico" << true << "create";
+    // Root writes past file modes, but a file without write permission bits is refused all the
+    // same (when not running as root, the same row as above).
+    QTest::newRow("read-only file, our own user, bmp") << "readOnlyFile" << "bmp" << false << "create";
+    QTest::newRow("read-only file, our own user, ico") << "readOnlyFile" << "ico" << false << "create";
     QTest::newRow("read-only folder, bmp") << "readOnlyFolder" << "bmp" << true << "create";
     QTest::newRow("read-only folder, empty icon") << "readOnlyFolder" << "empty" << true << "create";
     QTest::newRow("empty icon, existing file") << "existing" << "empty" << false << "invalid";
     QTest::newRow("empty icon, new file") << "new" << "empty" << false << "invalid";
     QTest::newRow("disk full, bmp") << "diskFull" << "bmp" << false << "write";
     QTest::newRow("disk full, ico") << "diskFull" << "ico" << false << "write";
+    // Written in place (the folder refuses new files): the write stops at the file size limit
+    // part-way, and the old bytes are put back.
+    QTest::newRow("size limit, in place, bmp") << "sizeLimitInPlace" << "bmp" << true << "write";
+    QTest::newRow("size limit, in place, ico") << "sizeLimitInPlace" << "ico" << true << "write";
+    QTest::newRow("size limit, beside, bmp") << "sizeLimitBeside" << "bmp" << true << "write";
 }
 
 void ExportFormatsTest::failureLeavesEverythingAsItWas()
@@ -477,7 +535,11 @@ void ExportFormatsTest::failureLeavesEverythingAsItWas()
     const QString folder = ws.path(QStringLiteral("work"));
     QVERIFY(QDir().mkpath(folder));
     QString target = folder + QStringLiteral("/icon.") + format;
-    const QByteArray old = QByteArray("the old contents of the file, longer than none\n").repeated(20);
+    QByteArray old = QByteArray("the old contents of the file, longer than none\n").repeated(20);
+    // Below the limit, which both new files pass: the old bytes themselves can be written back.
+    const qint64 sizeLimit = setup.startsWith(QLatin1String("sizeLimit")) ? 600 : 0;
+    if (sizeLimit)
+        old.truncate(500);
 
     // Modes and mounts are undone even when a check below fails.
     auto restore = qScopeGuard([&] {
@@ -498,6 +560,14 @@ void ExportFormatsTest::failureLeavesEverythingAsItWas()
     } else if (setup == QLatin1String("readOnlyFolder")) {
         writeBytes(folder + QStringLiteral("/keep.txt"), old);
         QVERIFY(QFile::setPermissions(folder, mode(0555)));
+    } else if (setup == QLatin1String("sizeLimitInPlace")) {
+        writeBytes(target, old);
+        QVERIFY(QFile::setPermissions(target, mode(0666)));
+        QVERIFY(QFile::setPermissions(folder, mode(0555)));
+    } else if (setup == QLatin1String("sizeLimitBeside")) {
+        writeBytes(target, old);
+        QVERIFY(QFile::setPermissions(target, mode(0666)));
+        QVERIFY(QFile::setPermissions(folder, mode(0777)));
     } else if (setup == QLatin1String("existing")) {
         writeBytes(target, old);
     } else if (setup == QLatin1String("diskFull")) {
@@ -526,7 +596,7 @@ void ExportFormatsTest::failureLeavesEverythingAsItWas()
     const QMap<QString, QByteArray> before = snapshot(ws.dir.path());
     QString message;
     if (otherUser) {
-        message = saveAsOtherUser(ws, format, target);
+        message = saveAsOtherUser(ws, format, target, sizeLimit);
     } else {
         try {
             SaveTestFile(format, target);
@@ -564,10 +634,49 @@ void ExportFormatsTest::readOnlyFolderWritesFileInPlace()
              QStringList{QStringLiteral("icon.ico")});
 }
 
+void ExportFormatsTest::replacedFileKeepsModeAndGroup_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("octal");
+    QTest::newRow("bmp, 0640") << QStringLiteral("bmp") << 0640;
+    QTest::newRow("ico, 0604") << QStringLiteral("ico") << 0604;
+    QTest::newRow("ico, 0660") << QStringLiteral("ico") << 0660;
+}
+
+void ExportFormatsTest::replacedFileKeepsModeAndGroup()
+{
+    // Saved beside and renamed over: the new file takes the old one's mode, group and (as root,
+    // who may give it) owner.
+    QFETCH(QString, format);
+    QFETCH(int, octal);
+    Workspace ws;
+    const QString target = ws.path(QStringLiteral("icon.") + format);
+    writeBytes(target, QByteArray(5000, 'x'));
+    const QByteArray native = QFile::encodeName(target);
+    // As root the file belongs to nobody:nogroup, so that an owner or group left at root shows.
+    const uid_t owner = isRoot() ? 65534 : geteuid();
+    const gid_t group = isRoot() ? 65534 : getegid();
+    QCOMPARE(::chown(native.constData(), owner, group), 0);
+    QCOMPARE(::chmod(native.constData(), mode_t(octal)), 0);
+
+    SaveTestFile(format, target);
+
+    struct stat after = {};
+    QCOMPARE(::stat(native.constData(), &after), 0);
+    QCOMPARE(int(after.st_mode & 07777), octal);
+    QCOMPARE(after.st_gid, group);
+    QCOMPARE(after.st_uid, owner);
+    const QString reference = ws.path(QStringLiteral("reference.") + format);
+    SaveTestFile(format, reference);
+    QCOMPARE(readAll(target), readAll(reference));
+}
+
 // Runs one save through the helper as "nobody" (as root, which ignores file modes), or as
-// ourselves when not root (the modes then apply to us). Returns what the helper printed.
+// ourselves when not root (the modes then apply to us). A size limit caps the files the helper
+// writes (RLIMIT_FSIZE) with SIGXFSZ ignored, so that a write past it fails with EFBIG. Returns
+// what the helper printed.
 QString ExportFormatsTest::saveAsOtherUser(const Workspace& ws, const QString& format,
-                                           const QString& target)
+                                           const QString& target, qint64 sizeLimit)
 {
     // A copy beside the workspace, so that the other user can surely run it.
     const QString helper = ws.path(QStringLiteral("export_save_helper"));
@@ -576,15 +685,23 @@ QString ExportFormatsTest::saveAsOtherUser(const Workspace& ws, const QString& f
             !QFile::setPermissions(helper, mode(0755)))
             return QStringLiteral("cannot copy the save helper");
     }
+    QStringList command = {helper, format, target};
+    if (sizeLimit > 0)
+        command = QStringList{QStringLiteral("prlimit"),
+                              QStringLiteral("--fsize=%1").arg(sizeLimit),
+                              QStringLiteral("--"),
+                              QStringLiteral("sh"),
+                              QStringLiteral("-c"),
+                              QStringLiteral("trap '' XFSZ; exec \"$@\""),
+                              QStringLiteral("sh")} +
+                  command;
+    if (isRoot())
+        command = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=nobody"),
+                              QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups")} +
+                  command;
     QProcess process;
-    if (isRoot()) {
-        process.setProgram(QStringLiteral("setpriv"));
-        process.setArguments({QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                              QStringLiteral("--clear-groups"), helper, format, target});
-    } else {
-        process.setProgram(helper);
-        process.setArguments({format, target});
-    }
+    process.setProgram(command.takeFirst());
+    process.setArguments(command);
     process.start();
     if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
         return QStringLiteral("the save helper did not run: ") + process.errorString() +

@@ -1,6 +1,8 @@
 // Feeds any bytes to the icon-extraction layer: as one image (probe and DIB decoder), and as a
-// file: the container readers, the probing of every image and the decoding of the images chosen
-// for every icon at both sizes.
+// file, twice: from memory, and through a real file (a memfd read by FileByteSource, with its
+// block cache and its direct reads of large ranges), which the input may cut short after opening
+// (the file shrinking under the reader). Each run checks the work bound: decoded pixels within the
+// file's budget, bytes read within what its size and that budget allow.
 
 #include "platform/shell/IconFile.h"
 #include "platform/shell/formats/DibDecoder.h"
@@ -11,10 +13,41 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 // Qt's PNG reader reports each damaged image; thousands of those per second are only noise.
 void dropMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+// Bytes the resource walks may read at most (two walks of capped entries of 8 bytes).
+constexpr uint64_t kWalkBytes = 2 * 8 * (1u << 20);
+
+// Extracts every icon at both sizes with its name; traps on a wrong size or work past its bound.
+void extractAll(glyph::IconFile& file, uint64_t size)
+{
+    for (size_t k = 0; k < file.iconCount(); ++k) {
+        (void)file.groupName(k);
+        auto images = file.images(k);
+        for (int wanted : {32, 16}) {
+            const glyph::RenderedIcon icon = images.render(wanted);
+            if (icon.image.width() != wanted || icon.image.height() != wanted)
+                __builtin_trap();
+        }
+    }
+    const glyph::ExtractionWork work = file.work();
+    if (work.pixelsDecoded > glyph::decodedPixelBudget(size))
+        __builtin_trap();
+    const uint64_t readBound = size + 4 * work.pixelsDecoded + 2 * glyph::kMaxNameBytesPerFile +
+                               kWalkBytes + (1u << 20);
+    if (work.bytesRead > readBound) {
+        std::fprintf(stderr, "read %llu bytes of a %llu-byte file\n",
+                     (unsigned long long)work.bytesRead, (unsigned long long)size);
+        __builtin_trap();
+    }
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -34,17 +67,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (!info || pixels->pixels.size() != size_t(info->width) * size_t(info->height)))
         __builtin_trap();
 
-    // The input as a file.
+    // The input as a file in memory.
     auto file = glyph::IconFile::fromSource(
         std::make_unique<glyph::MemoryByteSource>(std::vector<uint8_t>(data, data + size)));
-    for (size_t k = 0; k < file->iconCount(); ++k) {
-        (void)file->groupName(k);
-        auto images = file->images(k);
-        for (int wanted : {32, 16}) {
-            const glyph::RenderedIcon icon = images.render(wanted);
-            if (icon.image.width() != wanted || icon.image.height() != wanted)
-                __builtin_trap();
-        }
+    extractAll(*file, size);
+
+    // The input as a real file. Its last byte, when odd, cuts the file after opening to the
+    // fraction of its length the byte gives.
+    const int fd = memfd_create("fuzz_icons", MFD_CLOEXEC);
+    if (fd < 0)
+        __builtin_trap();
+    if (size > 0 && ::write(fd, data, size) != ssize_t(size))
+        __builtin_trap();
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    if (auto real = glyph::IconFile::open(path.c_str())) {
+        if (size > 0 && (data[size - 1] & 1))
+            (void)::ftruncate(fd, off_t(uint64_t(size) * data[size - 1] / 256));
+        extractAll(*real, size);
     }
+    ::close(fd);
     return 0;
 }

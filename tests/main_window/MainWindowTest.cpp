@@ -11,6 +11,7 @@
 #include "platform/vcl/TSplitter.h"
 #include "platform/vcl/TStatusBar.h"
 #include "tests/fixtures/IconFixtureBuilder.h"
+#include "tests/main_window/LayoutChecks.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -342,6 +343,76 @@ private slots:
         QCOMPARE(drives->geometry(), QRect(1, 1, 147, 18));
     }
 
+    // The status line clips a long name: loading it changes neither the window's size nor its
+    // minimum, on the screen's width or anywhere else.
+    void longFileNameKeepsTheWindowSize_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("75 characters") << 75;
+        QTest::newRow("204 characters") << 204;
+    }
+
+    void longFileNameKeepsTheWindowSize()
+    {
+        QFETCH(int, length);
+        TForm1 form;
+        form.resize(592, 354 + form.menuBar()->sizeHint().height());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QSize size = form.size();
+        const QSize minimum = form.minimumSize();
+        const QByteArray name = QByteArray(length - 4, 'n') + ".exe";
+        form.LoadIconsFromFile("/no/such/folder/" + name);
+        QTest::qWait(50);
+        QVERIFY(form.StatusBar1->SimpleText().endsWith(QString::fromLatin1(name)));
+        QCOMPARE(form.size(), size);
+        QCOMPARE(form.minimumSize(), minimum);
+        QVERIFY(form.minimumSizeHint().width() < 592);
+    }
+
+    // The left pane's controls follow the window and the splitters at every size, in any order
+    // of moves: Panel2 keeps its four distances, the lists fill it.
+    void leftPaneFollows_data()
+    {
+        QTest::addColumn<QList<int>>("steps"); // pairs: what (0 window, 2 Splitter2, 3 Splitter3), by
+        QTest::addColumn<int>("fileListWidth");
+        QTest::addColumn<int>("directoryHeight");
+        QTest::newRow("taller window") << QList<int>{0, 200} << 150 << 110;
+        QTest::newRow("Splitter3 widens the pane") << QList<int>{3, 60} << 210 << 110;
+        QTest::newRow("Splitter2, then taller") << QList<int>{2, 40, 0, 100} << 150 << 150;
+        QTest::newRow("taller, Splitter3, Splitter2, taller")
+            << QList<int>{0, 80, 3, 50, 2, -40, 0, 60} << 200 << 70;
+    }
+
+    void leftPaneFollows()
+    {
+        QFETCH(QList<int>, steps);
+        QFETCH(int, fileListWidth);
+        QFETCH(int, directoryHeight);
+        TForm1 form;
+        form.resize(592, 354 + form.menuBar()->sizeHint().height());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(layout_checks::check(form), QStringList());
+        int taller = 0;
+        for (int i = 0; i + 1 < steps.size(); i += 2) {
+            const int by = steps[i + 1];
+            if (steps[i] == 0) {
+                taller += by;
+                form.resize(form.width(), form.height() + by);
+            } else if (steps[i] == 2) {
+                drag(form.Splitter2, QPoint(0, by));
+            } else {
+                drag(form.Splitter3, QPoint(by, 0));
+            }
+            QTest::qWait(20);
+            QCOMPARE(layout_checks::check(form), QStringList());
+        }
+        QCOMPARE(form.FileListBox1->width(), fileListWidth);
+        QCOMPARE(form.DirectoryListBox1->height(), directoryHeight);
+        QCOMPARE(form.FileListBox1->height(), 171 + taller + 110 - directoryHeight);
+    }
+
     // Each splitter keeps its own bounds: the resized control and the client control both keep
     // at least the splitter's MinSize.
     void splitterBounds_data()
@@ -351,9 +422,10 @@ private slots:
         QTest::addColumn<int>("farAway");
         QTest::addColumn<int>("smallest");
         QTest::addColumn<int>("largest");
-        QTest::newRow("Splitter3") << "Splitter3" << "Panel1" << 1000 << 30 << 368;
-        QTest::newRow("Splitter1") << "Splitter1" << "ListView2" << 1000 << 3 << 433;
-        QTest::newRow("Splitter2") << "Splitter2" << "DirectoryListBox1" << 1000 << 30 << 251;
+        QTest::addColumn<QString>("client");
+        QTest::newRow("Splitter3") << "Splitter3" << "Panel1" << 1000 << 30 << 368 << "ListView1";
+        QTest::newRow("Splitter1") << "Splitter1" << "ListView2" << 1000 << 3 << 433 << "ListView1";
+        QTest::newRow("Splitter2") << "Splitter2" << "DirectoryListBox1" << 1000 << 30 << 251 << "FileListBox1";
     }
 
     void splitterBounds()
@@ -363,6 +435,7 @@ private slots:
         QFETCH(int, farAway);
         QFETCH(int, smallest);
         QFETCH(int, largest);
+        QFETCH(QString, client);
         TForm1 form;
         form.resize(592, 354 + form.menuBar()->sizeHint().height());
         form.show();
@@ -372,20 +445,29 @@ private slots:
         QVERIFY(bar && control);
         const bool vertical = splitter == "Splitter2";
         const auto extent = [&] { return vertical ? control->height() : control->width(); };
-        const int before = extent();
+        auto* other = form.findChild<QWidget*>(client);
+        const auto otherExtent = [&] { return vertical ? other->height() : other->width(); };
+        const QSize window = form.size();
 
-        // Away from the control: it grows up to its largest extent.
+        // Away from the control: it grows up to its largest extent, and the client control keeps
+        // exactly MinSize; the window never changes size through a splitter.
         const int grow = (splitter == "Splitter1") ? -farAway : farAway;
         drag(bar, vertical ? QPoint(0, grow) : QPoint(grow, 0));
         QTRY_COMPARE(extent(), largest);
+        QTest::qWait(20);
+        QCOMPARE(otherExtent(), bar->MinSize());
+        QCOMPARE(form.size(), window);
+        QCOMPARE(layout_checks::check(form), QStringList());
         // Towards it: it shrinks down to MinSize.
         drag(bar, vertical ? QPoint(0, -grow) : QPoint(-grow, 0));
         QTRY_COMPARE(extent(), smallest);
+        QTest::qWait(20);
+        QCOMPARE(form.size(), window);
+        QCOMPARE(layout_checks::check(form), QStringList());
         // Esc abandons a drag.
         drag(bar, vertical ? QPoint(0, grow / 10) : QPoint(grow / 10, 0), true);
         QTest::qWait(20);
         QCOMPARE(extent(), smallest);
-        Q_UNUSED(before);
     }
 
     // The line is shown while dragging and the size only changes on release.

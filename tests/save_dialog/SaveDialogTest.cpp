@@ -1,6 +1,7 @@
 // The save dialog driven for real, offscreen: the name field, the Save and Cancel buttons and the
 // message boxes it raises are found and operated while the dialog runs modally.
 
+#include "platform/vcl/QtTranslations.h"
 #include "platform/vcl/TSaveDialog.h"
 
 #include <QApplication>
@@ -15,7 +16,11 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QScreen>
 #include <QTest>
+#include <QTreeView>
 #include <QTimer>
 
 #include <functional>
@@ -57,10 +62,17 @@ bool execute(TSaveDialog& component, const std::function<void(QFileDialog*)>& sc
     return component.Execute();
 }
 
+// What a message box showed: its title and its buttons' texts.
+struct BoxSeen {
+    QString title;
+    QStringList buttons;
+};
+
 // Types the name and presses Save. A message box raised meanwhile is answered with `answer` (or
 // its first button) and its text returned; empty when none came up.
 QString typeAndSave(QFileDialog* dialog, const QString& name,
-                    QMessageBox::StandardButton answer = QMessageBox::NoButton)
+                    QMessageBox::StandardButton answer = QMessageBox::NoButton,
+                    BoxSeen* boxSeen = nullptr)
 {
     // Typed as a user types: into the focused field of the active dialog (Qt then drops a file
     // that an earlier name selected in the list).
@@ -77,6 +89,11 @@ QString typeAndSave(QFileDialog* dialog, const QString& name,
         if (!box)
             return;
         seen = box->text();
+        if (boxSeen) {
+            boxSeen->title = box->windowTitle();
+            for (QAbstractButton* b : box->buttons())
+                boxSeen->buttons << b->text();
+        }
         QAbstractButton* reply = box->button(answer);
         (reply ? reply : box->buttons().first())->click();
     });
@@ -86,6 +103,14 @@ QString typeAndSave(QFileDialog* dialog, const QString& name,
         return QStringLiteral("(Save button missing or disabled)");
     save->click();
     return seen;
+}
+
+// Qt's text in Japanese; where there is none, a text that no widget shows, so that the
+// comparison fails.
+QString japanese(const char* context, const char* english)
+{
+    const QString text = QCoreApplication::translate(context, english);
+    return text == QLatin1String(english) ? QStringLiteral("(no Japanese text for %1)").arg(text) : text;
 }
 
 } // namespace
@@ -102,6 +127,11 @@ private slots:
     void confirm();
     void overwriteDeclinedReturnsToDialog();
     void missingFolderRefused();
+    void speaksJapanese();
+    void longNameRefused_data();
+    void longNameRefused();
+    void columnsShowWholeTexts();
+    void placedOnMonitor();
     void cancel_data();
     void cancel();
     void opensInCurrentDirectoryEachTime();
@@ -121,10 +151,14 @@ void SaveDialogTest::initTestCase()
 {
     // Qt's file dialog keeps its state in the user's settings: keep the tests out of them.
     QStandardPaths::setTestModeEnabled(true);
+    // As the program does at start-up: Qt's own texts in Japanese.
+    QVERIFY(glyph::InstallQtTranslations());
 }
 
 void SaveDialogTest::init()
 {
+    // Nothing that an earlier showing left in those settings (column widths) takes part.
+    QSettings(QSettings::UserScope, QStringLiteral("QtProject")).remove(QStringLiteral("FileDialog"));
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("sub")));
     QFile existing(at(QStringLiteral("existing.ico")));
@@ -202,17 +236,128 @@ void SaveDialogTest::overwriteDeclinedReturnsToDialog()
 void SaveDialogTest::missingFolderRefused()
 {
     QString message;
+    BoxSeen box;
     bool stillOpen = false;
     const bool confirmed = execute(component_, [&](QFileDialog* dialog) {
-        message = typeAndSave(dialog, QStringLiteral("nosuch/picture"), QMessageBox::Ok);
+        message = typeAndSave(dialog, QStringLiteral("nosuch/picture"), QMessageBox::Ok, &box);
         stillOpen = dialog->isVisible();
         button(dialog, QDialogButtonBox::Cancel)->click();
     });
     QVERIFY2(message.contains(at(QStringLiteral("nosuch/picture.ico"))), qPrintable(message));
+    QCOMPARE(box.title, japanese("QFileDialog", "Save As")); // under the dialog's own title
     QVERIFY(stillOpen);
     QVERIFY(!confirmed);
     QCOMPARE(component_.FileName, QStringLiteral("ICON1.ico"));
     QVERIFY(!QFileInfo::exists(at(QStringLiteral("nosuch"))));
+}
+
+void SaveDialogTest::speaksJapanese()
+{
+    // The dialog, its buttons, and Qt's overwrite question with its buttons, all in Japanese.
+    QString title, saveText, cancelText, question;
+    BoxSeen box;
+    execute(component_, [&](QFileDialog* dialog) {
+        title = dialog->windowTitle();
+        saveText = button(dialog, QDialogButtonBox::Save)->text();
+        cancelText = button(dialog, QDialogButtonBox::Cancel)->text();
+        question = typeAndSave(dialog, QStringLiteral("existing"), QMessageBox::No, &box);
+    });
+    QCOMPARE(title, japanese("QFileDialog", "Save As"));
+    QCOMPARE(saveText, japanese("QFileDialog", "&Save"));
+    QCOMPARE(cancelText, japanese("QPlatformTheme", "Cancel"));
+    QCOMPARE(question, japanese("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+                           .arg(QStringLiteral("existing.ico")));
+    QCOMPARE(box.title, title);
+    QCOMPARE(box.buttons.size(), 2);
+    QVERIFY(box.buttons.contains(japanese("QPlatformTheme", "&Yes")));
+    QVERIFY(box.buttons.contains(japanese("QPlatformTheme", "&No")));
+}
+
+void SaveDialogTest::longNameRefused_data()
+{
+    // Names as typed; the dialog adds ".ico". The file system takes 255 bytes.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("256 bytes, 256 characters") << QString(252, u'a') << true;
+    QTest::newRow("302 bytes, 102 characters") << QString(99, QChar(0x3042)) << true;
+    QTest::newRow("255 bytes") << QString(251, u'a') << false;
+}
+
+void SaveDialogTest::longNameRefused()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, refused);
+    QString message;
+    BoxSeen box;
+    bool stillOpen = false;
+    const bool confirmed = execute(component_, [&](QFileDialog* dialog) {
+        message = typeAndSave(dialog, typed, QMessageBox::Ok, &box);
+        stillOpen = dialog->isVisible();
+    });
+    if (!refused) {
+        QVERIFY2(confirmed, qPrintable(message));
+        QCOMPARE(component_.FileName, at(typed + QStringLiteral(".ico")));
+        return;
+    }
+    QVERIFY2(message.startsWith(QStringLiteral("ファイル名が長すぎます")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("255 バイト")), qPrintable(message));
+    QCOMPARE(box.title, japanese("QFileDialog", "Save As"));
+    QVERIFY(stillOpen);
+    QVERIFY(!confirmed);
+}
+
+void SaveDialogTest::columnsShowWholeTexts()
+{
+    // A large font, as on a desktop with big text: the size, type and date columns still show
+    // their whole texts ("822 bytes", not "822...tes").
+    for (const char* name : {"small.ico", "large.ico"}) {
+        QFile file(at(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(QByteArray(name[0] == 's' ? 822 : 123456789, 'x')) > 0);
+    }
+    const QFont previous = QApplication::font();
+    QFont large = previous;
+    large.setPixelSize(20);
+    QApplication::setFont(large);
+    auto restore = qScopeGuard([&] { QApplication::setFont(previous); });
+
+    QStringList cut;
+    execute(component_, [&](QFileDialog* dialog) {
+        auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        QVERIFY(details);
+        dialog->setViewMode(QFileDialog::Detail);
+        QAbstractItemModel* model = details->model();
+        QTRY_VERIFY(model->rowCount(details->rootIndex()) >= 4);
+        QTest::qWait(50); // the header follows the loaded rows
+        for (int row = 0; row < model->rowCount(details->rootIndex()); ++row)
+            for (int column = 1; column < model->columnCount(details->rootIndex()); ++column) {
+                const QModelIndex index = model->index(row, column, details->rootIndex());
+                if (details->sizeHintForIndex(index).width() > details->columnWidth(column))
+                    cut << index.data().toString();
+            }
+    });
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+}
+
+void SaveDialogTest::placedOnMonitor()
+{
+    // Centred horizontally and a third of the way down the monitor, by the outer frame, wherever
+    // the main window stands.
+    QWidget mainWindow;
+    mainWindow.setGeometry(20, 30, 300, 200);
+    mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+    TSaveDialog component(&mainWindow);
+    component.FileName = QStringLiteral("1");
+    component.Options = kAllOptions;
+
+    QRect frame, monitor;
+    execute(component, [&](QFileDialog* dialog) {
+        frame = dialog->frameGeometry();
+        monitor = dialog->screen()->geometry();
+    });
+    QCOMPARE(frame.left(), monitor.left() + (monitor.width() - frame.width()) / 2);
+    QCOMPARE(frame.top(), monitor.top() + (monitor.height() - frame.height()) / 3);
 }
 
 void SaveDialogTest::cancel_data()

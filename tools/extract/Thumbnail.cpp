@@ -1,23 +1,8 @@
 #include "tools/extract/Thumbnail.h"
 
-#include <QRect>
+#include "platform/shell/formats/Scaler.h"
 
 #include <algorithm>
-#include <cstdint>
-
-namespace {
-
-// Where render() puts `image` when it fits it into a side x side square: scaled to touch two edges
-// and centred, with the same rounding.
-QRect placement(const glyph::ChosenImage& image, int side)
-{
-    const int64_t longer = std::max({image.width, image.height, 1});
-    const int width = int(std::max<int64_t>(1, (image.width * int64_t(side) + longer / 2) / longer));
-    const int height = int(std::max<int64_t>(1, (image.height * int64_t(side) + longer / 2) / longer));
-    return QRect((side - width) / 2, (side - height) / 2, width, height);
-}
-
-} // namespace
 
 int thumbnailSide(const glyph::ChosenImage& image, int size)
 {
@@ -38,5 +23,8 @@ std::optional<QImage> renderThumbnail(const glyph::IconFile& file, int size)
     const glyph::RenderedIcon rendered = images.render(thumbnailSide(*chosen, size));
     if (!rendered.source)
         return std::nullopt;
-    return rendered.image.copy(placement(*rendered.source, rendered.image.width()));
+    // The part of the square that render() filled.
+    const glyph::FitPlacement place =
+        glyph::fitPlacement(rendered.source->width, rendered.source->height, rendered.image.width());
+    return rendered.image.copy(place.left, place.top, place.width, place.height);
 }

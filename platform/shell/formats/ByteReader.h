@@ -71,4 +71,50 @@ private:
     std::span<const uint8_t> bytes_;
 };
 
+// Reads the fields of one structure through a ByteReader. A field outside the bytes reads as 0
+// and marks the reader failed, and the failure stays set: a structure is taken only when ok()
+// after all its fields were read, so no field can be used unchecked.
+class FieldReader {
+public:
+    explicit FieldReader(std::span<const uint8_t> bytes) : reader_(bytes) {}
+
+    uint8_t u8(uint64_t offset) { return take(reader_.u8(offset)); }
+    uint16_t u16(uint64_t offset) { return take(reader_.u16(offset)); }
+    uint32_t u32(uint64_t offset) { return take(reader_.u32(offset)); }
+    int32_t i32(uint64_t offset) { return take(reader_.i32(offset)); }
+    uint32_t u32be(uint64_t offset) { return take(reader_.u32be(offset)); }
+    // Whether [offset, offset + length) lies inside (marks the reader failed when not).
+    bool need(uint64_t offset, uint64_t length)
+    {
+        ok_ = ok_ && reader_.has(offset, length);
+        return ok_;
+    }
+    // Marks the structure as not one of ours (a wrong signature or magic).
+    void fail() { ok_ = false; }
+    bool ok() const { return ok_; }
+
+private:
+    template <class T> T take(const std::optional<T>& value)
+    {
+        ok_ = ok_ && value.has_value();
+        return value.value_or(T{});
+    }
+
+    ByteReader reader_;
+    bool ok_ = true;
+};
+
+// The structure of `size` bytes that `read` fills from `bytes`, or nullopt when the structure or
+// any field it read lies outside them.
+template <class T, class Read>
+std::optional<T> readFields(std::span<const uint8_t> bytes, uint64_t size, Read read)
+{
+    FieldReader fields(bytes);
+    fields.need(0, size);
+    T value = read(fields);
+    if (!fields.ok())
+        return std::nullopt;
+    return value;
+}
+
 } // namespace glyph

@@ -15,6 +15,10 @@ struct ByteRange {
     uint64_t offset = 0;
     uint64_t length = 0;
     bool operator==(const ByteRange&) const = default;
+    bool operator<(const ByteRange& other) const
+    {
+        return offset != other.offset ? offset < other.offset : length < other.length;
+    }
 };
 
 class ByteSource {
@@ -27,6 +31,10 @@ public:
     // Fills `out` with the bytes at `offset`; false (and `out` unspecified) unless every byte
     // could be read.
     virtual bool read(uint64_t offset, std::span<uint8_t> out) const = 0;
+
+    // Bytes fetched from the underlying storage so far: what the work of an extraction is
+    // measured by (a cached block counts once).
+    virtual uint64_t bytesFetched() const = 0;
 
     // True when [offset, offset + length) lies inside size().
     bool contains(uint64_t offset, uint64_t length) const

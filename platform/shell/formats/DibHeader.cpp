@@ -1,5 +1,7 @@
 #include "platform/shell/formats/DibHeader.h"
 
+#include "platform/shell/formats/Structures.h"
+
 namespace glyph {
 namespace {
 constexpr uint32_t kBitmapInfoHeaderSize = 40;
@@ -15,32 +17,28 @@ uint64_t rowBytes(uint64_t width, uint64_t bpp)
 
 std::optional<DibLayout> parseDibHeader(const ByteReader& head)
 {
-    const auto headerSize = head.u32(0);
-    const auto width = head.i32(4);
-    const auto storedHeight = head.i32(8);
-    const auto bpp = head.u16(14);
-    const auto compression = head.u32(16);
-    const auto coloursUsed = head.u32(32);
-    if (!coloursUsed || *headerSize < kBitmapInfoHeaderSize)
+    const auto header = BitmapInfoHeader::read(head.bytes());
+    if (!header || header->headerSize < kBitmapInfoHeaderSize)
         return std::nullopt;
+    const uint32_t compression = header->compression;
 
     DibLayout layout;
-    const int64_t height = int64_t(*storedHeight) / 2;
-    if (*width < 1 || *width > kMaxImageSide || height == 0 || height < -kMaxImageSide ||
-        height > kMaxImageSide)
+    const int64_t height = int64_t(header->height) / 2;
+    if (header->width < 1 || header->width > kMaxImageSide || height == 0 ||
+        height < -kMaxImageSide || height > kMaxImageSide)
         return std::nullopt;
-    layout.width = *width;
+    layout.width = header->width;
     layout.height = int(height < 0 ? -height : height);
     layout.topDown = height < 0;
-    layout.bpp = *bpp;
+    layout.bpp = header->bitCount;
 
-    uint64_t afterHeader = *headerSize;
+    uint64_t afterHeader = header->headerSize;
     switch (layout.bpp) {
     case 1:
     case 4:
     case 8:
     case 24:
-        if (*compression != kCompressionNone)
+        if (compression != kCompressionNone)
             return std::nullopt;
         break;
     case 16:
@@ -53,17 +51,19 @@ std::optional<DibLayout> parseDibHeader(const ByteReader& head)
         return std::nullopt;
     }
     if (layout.bpp == 16 || layout.bpp == 32) {
-        if (*compression == kCompressionBitFields) {
+        if (compression == kCompressionBitFields) {
             // A plain BITMAPINFOHEADER is followed by three masks; longer headers hold them
-            // (and, from 56 bytes on, an alpha mask).
-            const auto r = head.u32(40), g = head.u32(44), b = head.u32(48);
-            if (!r || !g || !b)
+            // (and, from 56 bytes on, an alpha mask, which a cut-short image may lack).
+            const auto masks = readFields<std::array<uint32_t, 3>>(head.bytes(), 52, [](FieldReader& f) {
+                return std::array<uint32_t, 3>{f.u32(40), f.u32(44), f.u32(48)};
+            });
+            if (!masks)
                 return std::nullopt;
-            const auto a = *headerSize >= 56 ? head.u32(52) : std::optional<uint32_t>(0);
-            layout.channelMasks = {*r, *g, *b, a.value_or(0)};
-            if (*headerSize == kBitmapInfoHeaderSize)
+            const uint32_t alpha = header->headerSize >= 56 ? head.u32(52).value_or(0) : 0;
+            layout.channelMasks = {(*masks)[0], (*masks)[1], (*masks)[2], alpha};
+            if (header->headerSize == kBitmapInfoHeaderSize)
                 afterHeader += kBitFieldMasksSize;
-        } else if (*compression != kCompressionNone) {
+        } else if (compression != kCompressionNone) {
             return std::nullopt;
         }
     }
@@ -71,7 +71,8 @@ std::optional<DibLayout> parseDibHeader(const ByteReader& head)
     layout.paletteOffset = afterHeader;
     if (layout.bpp <= 8) {
         const uint64_t full = uint64_t(1) << layout.bpp;
-        layout.paletteEntries = (*coloursUsed == 0 || *coloursUsed > full) ? full : *coloursUsed;
+        layout.paletteEntries =
+            (header->coloursUsed == 0 || header->coloursUsed > full) ? full : header->coloursUsed;
     }
     layout.colourOffset = layout.paletteOffset + layout.paletteEntries * 4;
     layout.colourStride = rowBytes(uint64_t(layout.width), uint64_t(layout.bpp));

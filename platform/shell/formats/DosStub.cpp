@@ -1,6 +1,6 @@
 #include "platform/shell/formats/DosStub.h"
 
-#include "platform/shell/formats/ByteReader.h"
+#include "platform/shell/formats/Structures.h"
 
 #include <cstring>
 
@@ -8,10 +8,11 @@ namespace glyph {
 
 std::optional<uint64_t> findNewHeader(const ByteSource& source, std::string_view signature)
 {
-    const auto dos = source.readBytes(0, 0x40);
-    if (!dos || (*dos)[0] != 'M' || (*dos)[1] != 'Z')
+    const auto bytes = source.readBytes(0, DosHeader::kSize);
+    const auto dos = bytes ? DosHeader::read(*bytes) : std::nullopt;
+    if (!dos || dos->m != 'M' || dos->z != 'Z')
         return std::nullopt;
-    const uint64_t offset = *ByteReader(*dos).u32(0x3C);
+    const uint64_t offset = dos->newHeader;
     const auto found = source.readBytes(offset, signature.size());
     if (!found || std::memcmp(found->data(), signature.data(), signature.size()) != 0)
         return std::nullopt;

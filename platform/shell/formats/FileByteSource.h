@@ -29,8 +29,7 @@ public:
     uint64_t size() const override { return size_; }
     bool read(uint64_t offset, std::span<uint8_t> out) const override;
 
-    // Bytes fetched from the file so far (for tests and benchmarks of the reading pattern).
-    uint64_t bytesFetched() const { return bytesFetched_; }
+    uint64_t bytesFetched() const override { return bytesFetched_; }
 
     static constexpr uint64_t kBlockSize = 16 * 1024;
     static constexpr size_t kBlockCount = 32;

@@ -3,8 +3,10 @@
 #include "platform/shell/formats/IconDirectories.h"
 #include "platform/shell/formats/NeResources.h"
 #include "platform/shell/formats/PeResources.h"
+#include "platform/shell/formats/TextEncoding.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace glyph {
 
@@ -15,7 +17,7 @@ IconResources::IconResources(const ByteSource& source) : source_(source)
     else if ((directory_ = openNeResources(source)))
         kind_ = ContainerKind::Ne;
     if (directory_) {
-        groups_ = directory_->list(kResourceTypeGroupIcon);
+        groups_ = directory_->list(kResourceTypeGroupIcon, kMaxIconsPerFile);
         return;
     }
     if (auto images = readIcoDirectory(source)) {
@@ -35,7 +37,26 @@ GroupName IconResources::groupName(size_t group) const
 {
     if (kind_ == ContainerKind::Ico || group >= groups_.size())
         return std::monostate();
-    return std::visit([](const auto& name) { return GroupName(name); }, groups_[group].name);
+    if (const auto* id = std::get_if<uint16_t>(&groups_[group].name))
+        return *id;
+    const StoredName& stored = std::get<StoredName>(groups_[group].name);
+    // UTF-16 turns into at most 3 UTF-8 bytes per unit (a surrogate pair into 4 per 2 units).
+    const uint64_t most = stored.utf16 ? stored.chars.length / 2 * 3 : stored.chars.length;
+    if (most > kMaxNameBytesPerFile - nameBytes_)
+        return std::monostate();
+    const auto chars = source_.readBytes(stored.chars.offset, stored.chars.length);
+    if (!chars)
+        return std::monostate();
+    std::string text = stored.utf16 ? utf16LeToUtf8(*chars) : std::string(chars->begin(), chars->end());
+    nameBytes_ += text.size();
+    return text;
+}
+
+std::optional<ByteRange> IconResources::groupDirectory(size_t group) const
+{
+    if (kind_ == ContainerKind::Ico || group >= groups_.size())
+        return std::nullopt;
+    return groups_[group].data;
 }
 
 std::vector<std::optional<ByteRange>> IconResources::groupImages(size_t group) const
@@ -58,7 +79,7 @@ const std::vector<IconResources::IconById>& IconResources::iconsById() const
 {
     if (!iconsById_) {
         std::vector<IconById> icons;
-        for (NamedResource& icon : directory_->list(kResourceTypeIcon)) {
+        for (NamedResource& icon : directory_->list(kResourceTypeIcon, SIZE_MAX)) {
             if (const auto* id = std::get_if<uint16_t>(&icon.name))
                 icons.push_back({*id, icon.data});
         }

@@ -15,6 +15,15 @@ namespace glyph {
 
 enum class ContainerKind { None, Pe, Ne, Ico };
 
+// The most icons a file yields: the most a resource directory level can address by ID. Beyond
+// it, a table of 12-byte entries (NE) would make a window of millions of icons.
+constexpr size_t kMaxIconsPerFile = 65535;
+
+// The most bytes of group names (UTF-8) that one file hands out. A name may be 65,535 UTF-16
+// characters long and every group may point at the same one: without a cap, naming 65,535
+// groups would build gigabytes of text from a few hundred kilobytes of file.
+constexpr uint64_t kMaxNameBytesPerFile = 4 * 1024 * 1024;
+
 // A group's name: its numeric ID, its stored name, or nothing (the one icon of an icon file).
 using GroupName = std::variant<std::monostate, uint16_t, std::string>;
 
@@ -29,7 +38,15 @@ public:
 
     ContainerKind kind() const { return kind_; }
     size_t groupCount() const;
+    // The name, built when asked. Once the file's names have taken kMaxNameBytesPerFile, a stored
+    // name is given as nothing (std::monostate); so is a name that can no longer be read.
     GroupName groupName(size_t group) const;
+    // UTF-8 bytes of the names handed out so far.
+    uint64_t nameBytes() const { return nameBytes_; }
+
+    // Where group `group`'s directory lies (the same range for groups that share one); nullopt
+    // for an icon file's one icon or a group that cannot be read.
+    std::optional<ByteRange> groupDirectory(size_t group) const;
 
     // The images group `group`'s directory lists, in its order: each one's bytes, or nullopt for
     // an image that cannot be found. Empty for a group that cannot be read.
@@ -50,6 +67,7 @@ private:
     // The RT_ICON resources sorted by ID (the first stored wins a duplicate), built on first use:
     // a count of the groups never needs it.
     mutable std::optional<std::vector<IconById>> iconsById_;
+    mutable uint64_t nameBytes_ = 0;
 };
 
 } // namespace glyph

@@ -2,6 +2,7 @@
 
 #include "platform/shell/formats/ByteReader.h"
 #include "platform/shell/formats/DibHeader.h"
+#include "platform/shell/formats/Structures.h"
 
 #include <algorithm>
 #include <array>
@@ -34,20 +35,17 @@ std::optional<int> pngBitsPerPixel(uint8_t depth, uint8_t colourType)
     }
 }
 
-std::optional<ImageInfo> probePng(const ByteReader& head)
+std::optional<ImageInfo> probePng(std::span<const uint8_t> head)
 {
-    // Signature, then the IHDR chunk: length, type, width, height, depth, colour type.
-    const auto type = head.sub(12, 4);
-    const auto width = head.u32be(16), height = head.u32be(20);
-    const auto depth = head.u8(24), colourType = head.u8(25);
-    if (!type || !colourType || std::memcmp(type->bytes().data(), "IHDR", 4) != 0)
+    const auto png = PngHeader::read(head);
+    if (!png)
         return std::nullopt;
-    if (*width < 1 || *width > kMaxImageSide || *height < 1 || *height > kMaxImageSide)
+    if (png->width < 1 || png->width > kMaxImageSide || png->height < 1 || png->height > kMaxImageSide)
         return std::nullopt;
-    const auto bpp = pngBitsPerPixel(*depth, *colourType);
+    const auto bpp = pngBitsPerPixel(png->bitDepth, png->colourType);
     if (!bpp)
         return std::nullopt;
-    return ImageInfo{ImageEncoding::Png, int(*width), int(*height), *bpp};
+    return ImageInfo{ImageEncoding::Png, int(png->width), int(png->height), *bpp};
 }
 
 } // namespace
@@ -60,10 +58,9 @@ bool hasPngSignature(std::span<const uint8_t> head)
 
 std::optional<ImageInfo> probeImage(std::span<const uint8_t> head, uint64_t length)
 {
-    const ByteReader reader(head);
     if (hasPngSignature(head))
-        return probePng(reader);
-    const auto layout = parseDibHeader(reader);
+        return probePng(head);
+    const auto layout = parseDibHeader(ByteReader(head));
     if (!layout || layout->colourEnd() > length)
         return std::nullopt;
     return ImageInfo{ImageEncoding::Dib, layout->width, layout->height, layout->bpp};

@@ -20,11 +20,15 @@ public:
             return false;
         if (!out.empty())
             std::memcpy(out.data(), bytes_.data() + offset, out.size());
+        fetched_ += out.size();
         return true;
     }
 
+    uint64_t bytesFetched() const override { return fetched_; }
+
 private:
     std::vector<uint8_t> bytes_;
+    mutable uint64_t fetched_ = 0;
 };
 
 } // namespace glyph

@@ -1,7 +1,9 @@
 #include "platform/shell/formats/NeResources.h"
 
-#include "platform/shell/formats/ByteReader.h"
+#include "platform/shell/formats/Structures.h"
 #include "platform/shell/formats/DosStub.h"
+
+#include <algorithm>
 
 namespace glyph {
 namespace {
@@ -22,39 +24,38 @@ public:
     {
     }
 
-    std::vector<NamedResource> list(uint16_t type) const override
+    std::vector<NamedResource> list(uint16_t type, size_t limit) const override
     {
         std::vector<NamedResource> found;
         uint64_t at = table_ + 2;
         uint64_t entriesSeen = 0;
         for (uint32_t block = 0; block < kMaxTypeBlocks; ++block) {
-            const auto typeInfo = source_.readBytes(at, 8);
-            if (!typeInfo)
+            const auto bytes = source_.readBytes(at, NeTypeInfo::kSize);
+            const auto typeInfo = bytes ? NeTypeInfo::read(*bytes) : std::nullopt;
+            if (!typeInfo || typeInfo->typeId == 0)
                 break;
-            const ByteReader t(*typeInfo);
-            const uint16_t typeId = *t.u16(0);
-            const uint16_t count = *t.u16(2);
-            if (typeId == 0)
-                break;
+            const uint16_t typeId = typeInfo->typeId;
+            const uint16_t count = typeInfo->count;
             at += 8;
+            // Every entry of the block counts once towards the cap, read or skipped.
+            const uint64_t entries = std::min<uint64_t>(count, kMaxEntriesPerWalk - entriesSeen);
+            entriesSeen += entries;
             if (typeId == (kIntegerIdFlag | type)) {
-                for (uint16_t i = 0; i < count && entriesSeen < kMaxEntriesPerWalk; ++i) {
-                    const auto nameInfo = source_.readBytes(at + uint64_t(i) * 12, 12);
+                for (uint64_t i = 0; i < entries && found.size() < limit; ++i) {
+                    const auto bytes = source_.readBytes(at + i * NeNameInfo::kSize, NeNameInfo::kSize);
+                    const auto nameInfo = bytes ? NeNameInfo::read(*bytes) : std::nullopt;
                     if (!nameInfo)
                         return found;
-                    ++entriesSeen;
-                    const ByteReader n(*nameInfo);
-                    auto name = resourceName(*n.u16(6));
+                    auto name = resourceName(nameInfo->id);
                     if (!name)
                         continue;
-                    found.push_back({std::move(*name), source_.clip(uint64_t(*n.u16(0)) << shift_,
-                                                                    uint64_t(*n.u16(2)) << shift_)});
+                    found.push_back({std::move(*name), source_.clip(uint64_t(nameInfo->offset) << shift_,
+                                                                    uint64_t(nameInfo->length) << shift_)});
                 }
             }
-            entriesSeen += count;
-            if (entriesSeen >= kMaxEntriesPerWalk)
+            if (entriesSeen >= kMaxEntriesPerWalk || found.size() >= limit)
                 break;
-            at += uint64_t(count) * 12;
+            at += uint64_t(count) * NeNameInfo::kSize;
         }
         return found;
     }
@@ -66,12 +67,12 @@ private:
         if (id & kIntegerIdFlag)
             return ResourceName(uint16_t(id & ~kIntegerIdFlag));
         const auto length = source_.readBytes(table_ + id, 1);
-        if (!length)
+        if (!length || length->empty())
             return std::nullopt;
-        const auto chars = source_.readBytes(table_ + id + 1, (*length)[0]);
-        if (!chars)
+        const ByteRange chars{table_ + id + 1, length->front()};
+        if (!source_.contains(chars.offset, chars.length))
             return std::nullopt;
-        return ResourceName(std::string(chars->begin(), chars->end()));
+        return ResourceName(StoredName{chars, false});
     }
 
     const ByteSource& source_;
@@ -86,20 +87,16 @@ std::unique_ptr<ResourceDirectory> openNeResources(const ByteSource& source)
     const auto ne = findNewHeader(source, "NE");
     if (!ne)
         return nullptr;
-    const auto header = source.readBytes(*ne, 0x28);
-    if (!header)
+    const auto headerBytes = source.readBytes(*ne, NeHeader::kSize);
+    const auto header = headerBytes ? NeHeader::read(*headerBytes) : std::nullopt;
+    if (!header || header->resourceTable == 0)
         return nullptr;
-    const uint16_t tableOffset = *ByteReader(*header).u16(0x24);
-    if (tableOffset == 0)
+    const uint64_t table = *ne + header->resourceTable;
+    const auto shiftBytes = source.readBytes(table, Word::kSize);
+    const auto shift = shiftBytes ? Word::read(*shiftBytes) : std::nullopt;
+    if (!shift || shift->value > kMaxAlignmentShift)
         return nullptr;
-    const uint64_t table = *ne + tableOffset;
-    const auto shiftBytes = source.readBytes(table, 2);
-    if (!shiftBytes)
-        return nullptr;
-    const uint16_t shift = *ByteReader(*shiftBytes).u16(0);
-    if (shift > kMaxAlignmentShift)
-        return nullptr;
-    return std::make_unique<NeResourceDirectory>(source, table, shift);
+    return std::make_unique<NeResourceDirectory>(source, table, shift->value);
 }
 
 } // namespace glyph

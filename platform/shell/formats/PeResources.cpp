@@ -1,8 +1,7 @@
 #include "platform/shell/formats/PeResources.h"
 
-#include "platform/shell/formats/ByteReader.h"
+#include "platform/shell/formats/Structures.h"
 #include "platform/shell/formats/DosStub.h"
-#include "platform/shell/formats/TextEncoding.h"
 
 #include <unordered_set>
 
@@ -33,10 +32,7 @@ std::optional<uint64_t> fileOffset(const std::vector<Section>& sections, uint32_
     return std::nullopt;
 }
 
-struct DirectoryEntry {
-    uint32_t name = 0;
-    uint32_t target = 0;
-};
+using DirectoryEntry = ResourceDirectoryEntry;
 
 class PeResourceDirectory final : public ResourceDirectory {
 public:
@@ -45,7 +41,7 @@ public:
     {
     }
 
-    std::vector<NamedResource> list(uint16_t type) const override
+    std::vector<NamedResource> list(uint16_t type, size_t limit) const override
     {
         Walk walk;
         std::vector<NamedResource> found;
@@ -56,6 +52,8 @@ public:
         found.reserve(names.size());
         walk.visited.reserve(walk.visited.size() + names.size());
         for (const DirectoryEntry& entry : names) {
+            if (found.size() >= limit)
+                break;
             if (!(entry.target & kSubdirectoryFlag))
                 continue; // a name must lead to its languages
             auto name = resourceName(entry.name);
@@ -85,11 +83,10 @@ private:
         if (!walk.visited.insert(offset).second)
             return result;
         const uint64_t at = root_ + offset;
-        const auto header = source_.readBytes(at, 16);
+        const auto header = directoryHeader(at);
         if (!header)
             return result;
-        const ByteReader h(*header);
-        uint64_t count = uint64_t(*h.u16(12)) + *h.u16(14);
+        uint64_t count = uint64_t(header->namedEntries) + header->idEntries;
         count = std::min<uint64_t>(count, kMaxEntriesPerDirectory);
         count = std::min<uint64_t>(count, kMaxEntriesPerWalk - walk.entriesRead);
         const uint64_t available = source_.size() > at + 16 ? (source_.size() - at - 16) / 8 : 0;
@@ -98,11 +95,20 @@ private:
         const auto bytes = source_.readBytes(at + 16, count * 8);
         if (!bytes)
             return result;
-        const ByteReader r(*bytes);
         result.reserve(size_t(count));
-        for (uint64_t i = 0; i < count; ++i)
-            result.push_back({*r.u32(i * 8), *r.u32(i * 8 + 4)});
+        for (uint64_t i = 0; i < count; ++i) {
+            const auto entry = DirectoryEntry::read(std::span(*bytes).subspan(size_t(i * 8)));
+            if (!entry)
+                break;
+            result.push_back(*entry);
+        }
         return result;
+    }
+
+    std::optional<ResourceDirectoryHeader> directoryHeader(uint64_t at) const
+    {
+        const auto bytes = source_.readBytes(at, ResourceDirectoryHeader::kSize);
+        return bytes ? ResourceDirectoryHeader::read(*bytes) : std::nullopt;
     }
 
     std::optional<uint32_t> findType(Walk& walk, uint16_t type) const
@@ -122,13 +128,14 @@ private:
             return ResourceName(uint16_t(name));
         }
         const uint64_t at = root_ + (name & ~kNameIsStringFlag);
-        const auto length = source_.readBytes(at, 2);
+        const auto bytes = source_.readBytes(at, Word::kSize);
+        const auto length = bytes ? Word::read(*bytes) : std::nullopt;
         if (!length)
             return std::nullopt;
-        const auto chars = source_.readBytes(at + 2, uint64_t(*ByteReader(*length).u16(0)) * 2);
-        if (!chars)
+        const ByteRange chars{at + 2, uint64_t(length->value) * 2};
+        if (!source_.contains(chars.offset, chars.length))
             return std::nullopt;
-        return ResourceName(utf16LeToUtf8(*chars));
+        return ResourceName(StoredName{chars, true});
     }
 
     // The data of the first language under a name that leads to data inside the file's headers:
@@ -138,24 +145,23 @@ private:
         if (!walk.visited.insert(offset).second)
             return std::nullopt;
         const uint64_t at = root_ + offset;
-        const auto header = source_.readBytes(at, 16);
+        const auto header = directoryHeader(at);
         if (!header)
             return std::nullopt;
-        const ByteReader h(*header);
-        const uint32_t count = uint32_t(*h.u16(12)) + *h.u16(14);
+        const uint32_t count = uint32_t(header->namedEntries) + header->idEntries;
         for (uint32_t i = 0; i < count && walk.entriesRead < kMaxEntriesPerWalk; ++i) {
             ++walk.entriesRead;
-            const auto entry = source_.readBytes(at + 16 + uint64_t(i) * 8, 8);
+            const auto entryBytes = source_.readBytes(at + 16 + uint64_t(i) * 8, DirectoryEntry::kSize);
+            const auto entry = entryBytes ? DirectoryEntry::read(*entryBytes) : std::nullopt;
             if (!entry)
                 return std::nullopt;
-            const uint32_t target = *ByteReader(*entry).u32(4);
-            if (target & kSubdirectoryFlag)
+            if (entry->target & kSubdirectoryFlag)
                 continue; // a fourth level: not a language, look further
-            const auto dataEntry = source_.readBytes(root_ + target, 16);
-            if (!dataEntry)
+            const auto dataBytes = source_.readBytes(root_ + entry->target, ResourceDataEntry::kSize);
+            const auto data = dataBytes ? ResourceDataEntry::read(*dataBytes) : std::nullopt;
+            if (!data)
                 continue;
-            const ByteReader d(*dataEntry);
-            return dataRange(*d.u32(0), *d.u32(4));
+            return dataRange(data->rva, data->size);
         }
         return std::nullopt;
     }
@@ -180,54 +186,39 @@ std::unique_ptr<ResourceDirectory> openPeResources(const ByteSource& source)
     const auto pe = findNewHeader(source, std::string_view("PE\0\0", 4));
     if (!pe)
         return nullptr;
-    const auto fileHeader = source.readBytes(*pe + 4, 20);
-    if (!fileHeader)
+    const auto coffBytes = source.readBytes(*pe + 4, CoffHeader::kSize);
+    const auto coff = coffBytes ? CoffHeader::read(*coffBytes) : std::nullopt;
+    if (!coff)
         return nullptr;
-    const ByteReader coff(*fileHeader);
-    const uint16_t sectionCount = *coff.u16(2);
-    const uint16_t optionalHeaderSize = *coff.u16(16);
 
     // Only the start of the optional header is needed: its magic, the number of data
     // directories and the resource directory (the third).
     const uint64_t optionalHeader = *pe + 24;
-    const auto magicBytes = source.readBytes(optionalHeader, 2);
-    if (!magicBytes)
+    const auto magicBytes = source.readBytes(optionalHeader, Word::kSize);
+    const auto magic = magicBytes ? Word::read(*magicBytes) : std::nullopt;
+    if (!magic || !OptionalHeader::sizeNeeded(magic->value))
         return nullptr;
-    const uint16_t magic = *ByteReader(*magicBytes).u16(0);
-    uint64_t directoryCountAt = 0, directoriesAt = 0;
-    if (magic == 0x10b) {
-        directoryCountAt = 92;
-        directoriesAt = 96;
-    } else if (magic == 0x20b) {
-        directoryCountAt = 108;
-        directoriesAt = 112;
-    } else {
+    const auto headerBytes = source.readBytes(optionalHeader, OptionalHeader::sizeNeeded(magic->value));
+    const auto header = headerBytes ? OptionalHeader::read(*headerBytes) : std::nullopt;
+    if (!header || header->directoryCount < 3 || header->resourceRva == 0)
         return nullptr;
-    }
-    const auto header = source.readBytes(optionalHeader, directoriesAt + 3 * 8);
-    if (!header)
-        return nullptr;
-    const ByteReader opt(*header);
-    if (*opt.u32(directoryCountAt) < 3)
-        return nullptr;
-    const uint32_t resourceRva = *opt.u32(directoriesAt + 2 * 8);
-    if (resourceRva == 0)
-        return nullptr;
+    const uint32_t resourceRva = header->resourceRva;
 
     // The section table: as many entries as lie inside the file.
-    const uint64_t sectionsAt = optionalHeader + optionalHeaderSize;
-    const uint64_t available = source.size() > sectionsAt ? (source.size() - sectionsAt) / 40 : 0;
-    const uint64_t count = std::min<uint64_t>(sectionCount, available);
-    const auto table = source.readBytes(sectionsAt, count * 40);
+    const uint64_t sectionsAt = optionalHeader + coff->optionalHeaderSize;
+    const uint64_t available =
+        source.size() > sectionsAt ? (source.size() - sectionsAt) / SectionHeader::kSize : 0;
+    const uint64_t count = std::min<uint64_t>(coff->sectionCount, available);
+    const auto table = source.readBytes(sectionsAt, count * SectionHeader::kSize);
     if (!table)
         return nullptr;
-    const ByteReader t(*table);
     std::vector<Section> sections;
     sections.reserve(size_t(count));
     for (uint64_t i = 0; i < count; ++i) {
-        const uint64_t e = i * 40;
-        sections.push_back(
-            {*t.u32(e + 12), std::max(*t.u32(e + 8), *t.u32(e + 16)), *t.u32(e + 20)});
+        const auto s = SectionHeader::read(std::span(*table).subspan(size_t(i * SectionHeader::kSize)));
+        if (!s)
+            return nullptr;
+        sections.push_back({s->virtualAddress, std::max(s->virtualSize, s->rawSize), s->rawOffset});
     }
     const auto root = fileOffset(sections, resourceRva);
     if (!root || !source.contains(*root, 16))

@@ -4,6 +4,7 @@
 
 #include "platform/shell/formats/ByteSource.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,8 +13,16 @@
 
 namespace glyph {
 
-// A resource name: an integer ID or a string (UTF-8 for PE; the stored bytes for NE).
-using ResourceName = std::variant<uint16_t, std::string>;
+// A name stored as text: where its characters lie (inside the file) and how they are encoded.
+// Listing a directory only locates names; their text is built when asked for.
+struct StoredName {
+    ByteRange chars;
+    bool utf16 = false; // PE: UTF-16LE; NE: bytes of the system's code page
+    bool operator==(const StoredName&) const = default;
+};
+
+// A resource name: an integer ID or a stored name.
+using ResourceName = std::variant<uint16_t, StoredName>;
 
 struct NamedResource {
     ResourceName name;
@@ -29,8 +38,8 @@ class ResourceDirectory {
 public:
     virtual ~ResourceDirectory() = default;
     // The resources of `type`, one per name (its first language), in the order the file stores
-    // them. Names whose entries lead nowhere are left out.
-    virtual std::vector<NamedResource> list(uint16_t type) const = 0;
+    // them, at most `limit` of them. Names whose entries lead nowhere are left out.
+    virtual std::vector<NamedResource> list(uint16_t type, size_t limit) const = 0;
 };
 
 } // namespace glyph

@@ -1,0 +1,68 @@
+#include "platform/vcl/ScreenCenter.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+
+namespace glyph {
+namespace {
+
+QPoint centredFrame(const QWidget& window, QSize frame)
+{
+    const QScreen* screen = window.screen();
+    if (!screen)
+        return window.pos();
+    const QRect area = screen->geometry();
+    return {area.x() + std::max(0, (area.width() - frame.width()) / 2),
+            area.y() + std::max(0, (area.height() - frame.height()) / 2)};
+}
+
+// Waits for the window's first exposure on the screen, when its real frame is known, and
+// centres that frame if the estimate was wrong.
+class FrameCorrection : public QObject {
+public:
+    FrameCorrection(QWidget& window, QPoint placed) : QObject(&window), window_(&window), placed_(placed)
+    {
+        window.windowHandle()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::Expose || !window_ || !window_->windowHandle()->isExposed())
+            return false;
+        // The window manager framed the window before mapping it; a move by the user since then
+        // is theirs to keep.
+        if (window_->pos() == placed_) {
+            const QPoint wanted = centredFrame(*window_, window_->frameGeometry().size());
+            if (wanted != placed_)
+                window_->move(wanted);
+        }
+        deleteLater();
+        window_->windowHandle()->removeEventFilter(this);
+        return false;
+    }
+
+private:
+    QPointer<QWidget> window_;
+    QPoint placed_;
+};
+
+} // namespace
+
+void CentreOnScreen(QWidget& window, QSize frameExtra)
+{
+    // A window already on the screen knows its frame; otherwise the estimate stands in.
+    const QSize frame = window.isVisible() ? window.frameGeometry().size() : window.size() + frameExtra;
+    const QPoint placed = centredFrame(window, frame);
+    window.move(placed);
+    if (!window.isVisible()) {
+        window.winId(); // the native window, to watch its exposure
+        new FrameCorrection(window, placed);
+    }
+}
+
+} // namespace glyph
