@@ -71,15 +71,20 @@ std::optional<ArgbPixels> decodePngPixels(std::span<const uint8_t> bytes)
             const uint16_t* p = &rgba[i * 4];
             image.pixels[i] = to8(p[3]) << 24 | to8(p[0]) << 16 | to8(p[1]) << 8 | to8(p[2]);
         }
-    } else {
-        std::vector<uint8_t> rgba(count * 4);
-        if (spng_decode_image(ctx, rgba.data(), rgba.size(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS)
-            || spng_decode_chunks(ctx))
-            return std::nullopt;
-        for (size_t i = 0; i < count; ++i) {
-            const uint8_t* p = &rgba[i * 4];
-            image.pixels[i] = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-        }
+        return image;
+    }
+    // 8-bit samples are decoded straight into the pixel buffer as R, G, B, A bytes, then turned
+    // into 0xAARRGGBB words in place. An RGBA file is taken as stored (SPNG_FMT_PNG): libspng
+    // then copies its rows instead of converting each pixel.
+    const bool stored = header.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+    uint8_t* bytesOut = reinterpret_cast<uint8_t*>(image.pixels.data());
+    if (spng_decode_image(ctx, bytesOut, count * 4, stored ? SPNG_FMT_PNG : SPNG_FMT_RGBA8,
+                          stored ? 0 : SPNG_DECODE_TRNS)
+        || spng_decode_chunks(ctx))
+        return std::nullopt;
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* p = bytesOut + i * 4;
+        image.pixels[i] = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
     }
     return image;
 }

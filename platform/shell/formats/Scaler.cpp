@@ -2,55 +2,84 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 
 namespace glyph {
 
 namespace {
 
-// The source pixels that make up one target pixel along one axis, with their weights (sum 1).
-struct Tap {
-    int index;
-    double weight;
+// The source pixels that make up the target pixels along one axis, with integer weights that sum
+// to `total` for every target pixel: exact rational weights, so that whole ratios average exactly
+// and no rounding builds up before the last step.
+struct Axis {
+    struct Tap {
+        int index;
+        uint64_t weight;
+    };
+    std::vector<Tap> taps;
+    std::vector<size_t> first; // taps of target t: [first[t], first[t + 1])
+    uint64_t total = 1;
 };
-using Taps = std::vector<std::vector<Tap>>;
 
-// Area coverage when shrinking (or keeping the size), bilinear between centres when growing.
-Taps axisTaps(int from, int to)
+// Area coverage when shrinking (or keeping the size): target t spans [t * from, (t + 1) * from)
+// and source s spans [s * to, (s + 1) * to) in units of 1 / (from * to) of the axis, so each weight
+// is the overlap in those units and they sum to `from`. Bilinear between pixel centres when
+// growing: the centre of target t lies at ((2t + 1) * from - to) / (2 * to) in source pixels.
+Axis axisTaps(int from, int to)
 {
-    Taps taps(static_cast<size_t>(to));
-    const double ratio = double(from) / double(to);
-    for (int t = 0; t < to; ++t) {
-        auto& list = taps[size_t(t)];
-        if (to <= from) {
-            const double begin = t * ratio, end = (t + 1) * ratio;
-            for (int s = int(begin); s < from && s < end; ++s) {
-                const double covered = std::min(end, double(s + 1)) - std::max(begin, double(s));
+    Axis axis;
+    axis.first.reserve(size_t(to) + 1);
+    if (to <= from) {
+        axis.total = uint64_t(from);
+        for (int t = 0; t < to; ++t) {
+            axis.first.push_back(axis.taps.size());
+            const int64_t begin = int64_t(t) * from, end = begin + from;
+            for (int64_t s = begin / to; s < from && s * to < end; ++s) {
+                const int64_t covered = std::min(end, (s + 1) * to) - std::max(begin, s * to);
                 if (covered > 0)
-                    list.push_back({s, covered / ratio});
+                    axis.taps.push_back({int(s), uint64_t(covered)});
             }
-        } else {
-            const double centre = std::clamp((t + 0.5) * ratio - 0.5, 0.0, double(from - 1));
-            const int left = int(centre);
-            const double fraction = centre - left;
-            list.push_back({left, 1 - fraction});
-            if (fraction > 0 && left + 1 < from)
-                list.push_back({left + 1, fraction});
+        }
+    } else {
+        const int64_t unit = 2 * int64_t(to);
+        axis.total = uint64_t(unit);
+        for (int t = 0; t < to; ++t) {
+            axis.first.push_back(axis.taps.size());
+            const int64_t centre =
+                std::clamp((2 * int64_t(t) + 1) * from - to, int64_t(0), int64_t(from - 1) * unit);
+            const int left = int(centre / unit);
+            const int64_t fraction = centre % unit;
+            axis.taps.push_back({left, uint64_t(unit - fraction)});
+            if (fraction > 0)
+                axis.taps.push_back({left + 1, uint64_t(fraction)});
         }
     }
-    return taps;
+    axis.first.push_back(axis.taps.size());
+    return axis;
 }
 
-// Unrounded premultiplied channels in the order a, r, g, b.
-using Channels = std::array<double, 4>;
+// One source row scaled across, unrounded: four sums (a, r, g, b) per target column.
+struct Line {
+    int index = -1;
+    std::vector<uint64_t> sums;
+};
 
-uint32_t pack(const Channels& c)
+void scaleAcross(const uint32_t* in, const Axis& across, size_t targetWidth, Line& line)
 {
-    uint32_t out = 0;
-    for (double v : c)
-        out = out << 8 | uint32_t(std::clamp(std::lround(v), 0L, 255L));
-    return out;
+    line.sums.assign(targetWidth * 4, 0);
+    for (size_t x = 0; x < targetWidth; ++x) {
+        uint64_t a = 0, r = 0, g = 0, b = 0;
+        for (size_t k = across.first[x]; k < across.first[x + 1]; ++k) {
+            const uint32_t p = in[across.taps[k].index];
+            const uint64_t w = across.taps[k].weight;
+            a += (p >> 24) * w;
+            r += ((p >> 16) & 0xFF) * w;
+            g += ((p >> 8) & 0xFF) * w;
+            b += (p & 0xFF) * w;
+        }
+        uint64_t* out = &line.sums[x * 4];
+        out[0] = a, out[1] = r, out[2] = g, out[3] = b;
+    }
 }
 
 } // namespace
@@ -66,41 +95,37 @@ ArgbPixels scalePremultiplied(const ArgbPixels& source, int width, int height)
     if (source.width == target.width && source.height == target.height)
         return source;
 
-    // Columns first (source rows x target columns, kept unrounded), then rows.
-    const Taps across = axisTaps(source.width, target.width);
-    const Taps down = axisTaps(source.height, target.height);
+    // Columns first, then rows. Each target row needs a few source rows scaled across; the last two
+    // are kept, since neighbouring target rows share their edge rows.
+    const Axis across = axisTaps(source.width, target.width);
+    const Axis down = axisTaps(source.height, target.height);
     const size_t targetWidth = size_t(target.width);
-    std::vector<Channels> rows(size_t(source.height) * targetWidth);
-    std::vector<Channels> line(size_t(source.width));
-    for (int y = 0; y < source.height; ++y) {
-        const uint32_t* in = source.pixels.data() + size_t(y) * size_t(source.width);
-        for (size_t x = 0; x < line.size(); ++x)
-            line[x] = {double(in[x] >> 24), double((in[x] >> 16) & 0xFF),
-                       double((in[x] >> 8) & 0xFF), double(in[x] & 0xFF)};
-        Channels* out = rows.data() + size_t(y) * targetWidth;
-        for (size_t x = 0; x < targetWidth; ++x) {
-            Channels sum{};
-            for (const Tap& tap : across[x]) {
-                const Channels& c = line[size_t(tap.index)];
-                for (size_t i = 0; i < 4; ++i)
-                    sum[i] += c[i] * tap.weight;
-            }
-            out[x] = sum;
-        }
-    }
-    std::vector<Channels> sums(targetWidth);
+    const uint64_t total = across.total * down.total;
+    std::array<Line, 2> lines;
+    std::vector<uint64_t> sums(targetWidth * 4);
     for (int y = 0; y < target.height; ++y) {
-        std::fill(sums.begin(), sums.end(), Channels{});
-        for (const Tap& tap : down[size_t(y)]) {
-            const Channels* in = rows.data() + size_t(tap.index) * targetWidth;
-            for (size_t x = 0; x < targetWidth; ++x)
-                for (size_t i = 0; i < 4; ++i)
-                    sums[x][i] += in[x][i] * tap.weight;
+        std::fill(sums.begin(), sums.end(), 0);
+        for (size_t k = down.first[size_t(y)]; k < down.first[size_t(y) + 1]; ++k) {
+            const int row = down.taps[k].index;
+            Line* line = lines[0].index == row ? &lines[0] : lines[1].index == row ? &lines[1] : nullptr;
+            if (!line) {
+                line = lines[0].index < lines[1].index ? &lines[0] : &lines[1];
+                scaleAcross(source.pixels.data() + size_t(row) * size_t(source.width), across,
+                            targetWidth, *line);
+                line->index = row;
+            }
+            const uint64_t w = down.taps[k].weight;
+            for (size_t i = 0; i < sums.size(); ++i)
+                sums[i] += line->sums[i] * w;
         }
-        // Rounding is monotonic, so no colour ends above its alpha.
+        // Rounded to nearest; rounding is monotonic, so no colour ends above its alpha.
         uint32_t* out = target.pixels.data() + size_t(y) * targetWidth;
-        for (size_t x = 0; x < targetWidth; ++x)
-            out[x] = pack(sums[x]);
+        for (size_t x = 0; x < targetWidth; ++x) {
+            uint32_t pixel = 0;
+            for (size_t i = 0; i < 4; ++i)
+                pixel = pixel << 8 | uint32_t(std::min<uint64_t>((sums[x * 4 + i] + total / 2) / total, 255));
+            out[x] = pixel;
+        }
     }
     return target;
 }
