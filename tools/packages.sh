@@ -3,7 +3,7 @@
 
 # Building and running the program (Qt's Japanese translations for its standard dialogs).
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-                qt6-translations-l10n fonts-ipafont-gothic fonts-liberation2)
+                libspng-dev pkg-config qt6-translations-l10n fonts-ipafont-gothic fonts-liberation2)
 # Running every test: the sanitizer and fuzzing compiler, the X server for the end-to-end tests and
 # the tools that drive and observe it, the desktop-integration validators, the tools the install
 # tests read manual pages, metadata and the program icon's SVG with, and the desktops' thumbnail

@@ -2,7 +2,7 @@
 # Builds Glyphbrowser and runs every test headless:
 #   1. the whole suite, built with g++;
 #   2. the whole suite again, built with clang-14 under AddressSanitizer and UBSan;
-#   3. the icon-reader fuzz target for about a minute, seeded by the fixture builder.
+#   3. the icon-reader and PNG-codec fuzz targets for about a minute, seeded by the fixture builder.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/tools/packages.sh"
@@ -60,27 +60,36 @@ CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TY
 cmake --build "$asan" -j"$jobs"
 run_ctest "$asan" -LE no-sanitizer || status=1
 
-echo "== 3/3 fuzz the icon readers for about a minute"
-if [ -x "$asan/tests/fuzz/fuzz_icons" ] && [ -x "$build/tests/corpus/glyph-make-corpus" ]; then
+echo "== 3/3 fuzz the icon readers and the PNG codec for about a minute"
+# Each target with its time and its seeds: the icon readers on every file the corpus writer makes,
+# the PNG path (decoder, fit, encoder) on its PNG seeds.
+fuzz() {  # fuzz TARGET SECONDS SEED-GLOB
+    local target=$1 seconds=$2 glob=$3 corpus log
+    if [ ! -x "$asan/tests/fuzz/$target" ] || [ ! -x "$build/tests/corpus/glyph-make-corpus" ]; then
+        echo "fuzz target $target or corpus writer missing" >&2
+        failed=$((failed + 1))
+        status=1
+        return
+    fi
     corpus=$(mktemp -d)
+    log=$(mktemp)
     "$build/tests/corpus/glyph-make-corpus" "$corpus"
+    find "$corpus" -type f ! -name "$glob" -delete
     # Inputs up to 64 KiB: past the file reader's 16 KiB blocks, within its 512 KiB cache.
-    if "$asan/tests/fuzz/fuzz_icons" -max_total_time=60 -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-        -print_final_stats=1 "$corpus" >"$corpus.log" 2>&1; then
-        tail -n 12 "$corpus.log"
+    if "$asan/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -max_len=65536 -print_final_stats=1 "$corpus" >"$log" 2>&1; then
+        tail -n 12 "$log"
         passed=$((passed + 1))
     else
-        tail -n 60 "$corpus.log"
-        echo "fuzzing found a fault" >&2
+        tail -n 60 "$log"
+        echo "fuzzing $target found a fault" >&2
         failed=$((failed + 1))
         status=1
     fi
-    rm -rf "$corpus" "$corpus.log"
-else
-    echo "fuzz target or corpus writer missing" >&2
-    failed=$((failed + 1))
-    status=1
-fi
+    rm -rf "$corpus" "$log"
+}
+fuzz fuzz_icons 40 '*'
+fuzz fuzz_png 20 'png-*.png'
 
 echo "Summary: $passed passed, $failed failed"
 exit "$status"

@@ -2,13 +2,8 @@
 // Turning a decoded icon image into the square image that is shown.
 
 #include <QImage>
-#include <QRect>
 
 namespace glyph {
-
-// Where an image of width x height goes when it is fitted into a size x size square: scaled with
-// its aspect kept until its longer side is `size` (each side rounded, at least 1), centred.
-QRect fitRect(int width, int height, int size);
 
 // A fully transparent size x size image (what an icon that cannot be decoded shows).
 QImage blankIcon(int size);

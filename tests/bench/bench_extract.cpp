@@ -3,7 +3,8 @@
 // runs. Prints each figure beside its target; asserts nothing.
 //
 //   (a) a PE file of 1,000 groups, each 16, 32 and 48 px 32-bit DIBs and a 256 px PNG
-//   (b) a PE file whose groups hold only a 256 px PNG (every icon decoded and scaled)
+//   (b) a PE file whose groups hold only a 256 px PNG (every icon decoded and scaled), beside the
+//       same PNGs through Qt's reader and smooth scaling
 //   (c) a 1 GiB sparse PE file with three icons near its end: time and bytes read
 //   (d) the floor: reading file (a) whole with plain read()
 //   (e) glyphbrowser-extract on file (a), as a whole process
@@ -13,6 +14,7 @@
 #include "tests/fixtures/IconFixtureBuilder.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -144,6 +146,28 @@ std::vector<fixture::Group> groups(int count, bool pngOnly) {
         out.push_back(std::move(g));
     }
     return out;
+}
+
+// The reference for (b): the same PNGs through Qt's reader and smooth scaling to 32 and 16 px
+// (what the window did before the extraction layer had its own codec), per icon.
+void benchQtReference(int count) {
+    std::vector<QByteArray> pngs;
+    for (int k = 0; k < count; ++k) {
+        const std::vector<uint8_t> bytes = fixture::encodeImage(png(256, k));
+        pngs.emplace_back(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    }
+    uint32_t sink = 0;
+    const double seconds = medianSeconds(3, [&] {
+        for (const QByteArray& bytes : pngs) {
+            const QImage image = QImage::fromData(bytes, "PNG")
+                                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            for (int side : {32, 16})
+                sink += image.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                            .pixel(side / 2, side / 2);
+        }
+    });
+    row("same PNGs through Qt, per icon", duration(seconds / count));
+    [[maybe_unused]] volatile uint32_t kept = sink; // the work must not be optimised away
 }
 
 long long fileSize(const std::string& path) {
@@ -395,6 +419,7 @@ int main(int argc, char** argv) {
     std::printf("\n(b) PE, %d groups of one 256 px PNG each (decoded and scaled), %s\n", groupsB,
                 mebibytes(double(fileSize(fileB))).c_str());
     benchExtraction(fileB, 21, 3, std::nullopt, 3e-3, "< 3 ms");
+    benchQtReference(groupsB);
 
     std::printf("\n(c) 1 GiB sparse PE, three icons near its end\n");
     benchHugeSparse(fileC);

@@ -19,7 +19,8 @@
 #include <unistd.h>
 
 namespace {
-// Qt's PNG reader reports each damaged image; thousands of those per second are only noise.
+// Qt's image code warns through its message handler (a QImage it cannot allocate, say); at
+// thousands of runs a second those are only noise.
 void dropMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 // Bytes the resource walks may read at most (two walks of capped entries of 8 bytes).

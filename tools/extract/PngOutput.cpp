@@ -1,13 +1,14 @@
 #include "tools/extract/PngOutput.h"
 
-#include <QBuffer>
-#include <QByteArray>
+#include "platform/shell/ArgbImage.h"
+#include "platform/shell/formats/PngCodec.h"
 
 std::optional<std::string> encodePng(const QImage& image)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+    if (image.isNull())
         return std::nullopt;
-    return bytes.toStdString();
+    const auto bytes = glyph::encodePngPixels(glyph::fromQImage(image, QImage::Format_ARGB32));
+    if (!bytes)
+        return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
 }

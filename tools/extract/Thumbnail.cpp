@@ -1,6 +1,6 @@
 #include "tools/extract/Thumbnail.h"
 
-#include "platform/shell/IconRendering.h"
+#include "platform/shell/formats/Scaler.h"
 
 #include <algorithm>
 
@@ -24,6 +24,7 @@ std::optional<QImage> renderThumbnail(const glyph::IconFile& file, int size)
     if (!rendered.source)
         return std::nullopt;
     // The part of the square that render() filled.
-    return rendered.image.copy(
-        glyph::fitRect(rendered.source->width, rendered.source->height, rendered.image.width()));
+    const glyph::FitPlacement place =
+        glyph::fitPlacement(rendered.source->width, rendered.source->height, rendered.image.width());
+    return rendered.image.copy(place.left, place.top, place.width, place.height);
 }

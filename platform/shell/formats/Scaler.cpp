@@ -1,0 +1,164 @@
+#include "platform/shell/formats/Scaler.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace glyph {
+
+namespace {
+
+// The source pixels that make up the target pixels along one axis, with integer weights that sum
+// to `total` for every target pixel: exact rational weights, so that whole ratios average exactly
+// and no rounding builds up before the last step.
+struct Axis {
+    struct Tap {
+        int index;
+        uint64_t weight;
+    };
+    std::vector<Tap> taps;
+    std::vector<size_t> first; // taps of target t: [first[t], first[t + 1])
+    uint64_t total = 1;
+};
+
+// Area coverage when shrinking (or keeping the size): target t spans [t * from, (t + 1) * from)
+// and source s spans [s * to, (s + 1) * to) in units of 1 / (from * to) of the axis, so each weight
+// is the overlap in those units and they sum to `from`. Bilinear between pixel centres when
+// growing: the centre of target t lies at ((2t + 1) * from - to) / (2 * to) in source pixels.
+Axis axisTaps(int from, int to)
+{
+    Axis axis;
+    axis.first.reserve(size_t(to) + 1);
+    if (to <= from) {
+        axis.total = uint64_t(from);
+        for (int t = 0; t < to; ++t) {
+            axis.first.push_back(axis.taps.size());
+            const int64_t begin = int64_t(t) * from, end = begin + from;
+            for (int64_t s = begin / to; s < from && s * to < end; ++s) {
+                const int64_t covered = std::min(end, (s + 1) * to) - std::max(begin, s * to);
+                if (covered > 0)
+                    axis.taps.push_back({int(s), uint64_t(covered)});
+            }
+        }
+    } else {
+        const int64_t unit = 2 * int64_t(to);
+        axis.total = uint64_t(unit);
+        for (int t = 0; t < to; ++t) {
+            axis.first.push_back(axis.taps.size());
+            const int64_t centre =
+                std::clamp((2 * int64_t(t) + 1) * from - to, int64_t(0), int64_t(from - 1) * unit);
+            const int left = int(centre / unit);
+            const int64_t fraction = centre % unit;
+            axis.taps.push_back({left, uint64_t(unit - fraction)});
+            if (fraction > 0)
+                axis.taps.push_back({left + 1, uint64_t(fraction)});
+        }
+    }
+    axis.first.push_back(axis.taps.size());
+    return axis;
+}
+
+// One source row scaled across, unrounded: four sums (a, r, g, b) per target column.
+struct Line {
+    int index = -1;
+    std::vector<uint64_t> sums;
+};
+
+void scaleAcross(const uint32_t* in, const Axis& across, size_t targetWidth, Line& line)
+{
+    line.sums.assign(targetWidth * 4, 0);
+    for (size_t x = 0; x < targetWidth; ++x) {
+        uint64_t a = 0, r = 0, g = 0, b = 0;
+        for (size_t k = across.first[x]; k < across.first[x + 1]; ++k) {
+            const uint32_t p = in[across.taps[k].index];
+            const uint64_t w = across.taps[k].weight;
+            a += (p >> 24) * w;
+            r += ((p >> 16) & 0xFF) * w;
+            g += ((p >> 8) & 0xFF) * w;
+            b += (p & 0xFF) * w;
+        }
+        uint64_t* out = &line.sums[x * 4];
+        out[0] = a, out[1] = r, out[2] = g, out[3] = b;
+    }
+}
+
+} // namespace
+
+ArgbPixels scalePremultiplied(const ArgbPixels& source, int width, int height)
+{
+    ArgbPixels target;
+    target.width = std::max(width, 1);
+    target.height = std::max(height, 1);
+    target.pixels.assign(size_t(target.width) * size_t(target.height), 0);
+    if (source.width < 1 || source.height < 1)
+        return target;
+    if (source.width == target.width && source.height == target.height)
+        return source;
+
+    // Columns first, then rows. Each target row needs a few source rows scaled across; the last two
+    // are kept, since neighbouring target rows share their edge rows.
+    const Axis across = axisTaps(source.width, target.width);
+    const Axis down = axisTaps(source.height, target.height);
+    const size_t targetWidth = size_t(target.width);
+    const uint64_t total = across.total * down.total;
+    std::array<Line, 2> lines;
+    std::vector<uint64_t> sums(targetWidth * 4);
+    for (int y = 0; y < target.height; ++y) {
+        std::fill(sums.begin(), sums.end(), 0);
+        for (size_t k = down.first[size_t(y)]; k < down.first[size_t(y) + 1]; ++k) {
+            const int row = down.taps[k].index;
+            Line* line = lines[0].index == row ? &lines[0] : lines[1].index == row ? &lines[1] : nullptr;
+            if (!line) {
+                line = lines[0].index < lines[1].index ? &lines[0] : &lines[1];
+                scaleAcross(source.pixels.data() + size_t(row) * size_t(source.width), across,
+                            targetWidth, *line);
+                line->index = row;
+            }
+            const uint64_t w = down.taps[k].weight;
+            for (size_t i = 0; i < sums.size(); ++i)
+                sums[i] += line->sums[i] * w;
+        }
+        // Rounded to nearest; rounding is monotonic, so no colour ends above its alpha.
+        uint32_t* out = target.pixels.data() + size_t(y) * targetWidth;
+        for (size_t x = 0; x < targetWidth; ++x) {
+            uint32_t pixel = 0;
+            for (size_t i = 0; i < 4; ++i)
+                pixel = pixel << 8 | uint32_t(std::min<uint64_t>((sums[x * 4 + i] + total / 2) / total, 255));
+            out[x] = pixel;
+        }
+    }
+    return target;
+}
+
+FitPlacement fitPlacement(int width, int height, int size)
+{
+    const int64_t longer = std::max({width, height, 1});
+    const auto side = [&](int length) {
+        return int(std::max<int64_t>(1, (length * int64_t(size) + longer / 2) / longer));
+    };
+    FitPlacement place;
+    place.width = side(width);
+    place.height = side(height);
+    place.left = (size - place.width) / 2;
+    place.top = (size - place.height) / 2;
+    return place;
+}
+
+ArgbPixels fitPremultipliedToSquare(const ArgbPixels& premultiplied, int size)
+{
+    size = std::max(size, 1);
+    ArgbPixels canvas;
+    canvas.width = canvas.height = size;
+    canvas.pixels.assign(size_t(size) * size_t(size), 0);
+    if (premultiplied.width < 1 || premultiplied.height < 1)
+        return canvas;
+
+    const FitPlacement place = fitPlacement(premultiplied.width, premultiplied.height, size);
+    const ArgbPixels scaled = scalePremultiplied(premultiplied, place.width, place.height);
+    for (int y = 0; y < scaled.height; ++y)
+        std::copy_n(scaled.pixels.begin() + ptrdiff_t(y) * scaled.width, scaled.width,
+                    canvas.pixels.begin() + ptrdiff_t(place.top + y) * size + place.left);
+    return canvas;
+}
+
+} // namespace glyph
