@@ -204,8 +204,11 @@ private slots:
         QFETCH(QByteArray, file);
         TForm1 form;
         form.LoadIconsFromFile(file);
-        for (auto [view, list] : {std::pair{form.ListView1, form.ImageList1},
-                                  std::pair{form.ListView2, form.ImageList2}}) {
+        for (const auto& pair : {std::pair{form.ListView1, form.ImageList1},
+                                 std::pair{form.ListView2, form.ImageList2}}) {
+            // Named copies: clang 14 cannot capture structured bindings in a lambda.
+            TListView* const view = pair.first;
+            TImageList* const list = pair.second;
             QCOMPARE(list->Count(), 3);
             const auto shown = [view](int k) {
                 TListItems* items = view->Items();
