@@ -188,7 +188,7 @@ void ExtractCliTest::listing_data()
     QTest::newRow("icon file")
         << write("one.ico", fixture::buildIco({image(16, 16, 8), png(194, 313)}).bytes)
         << QByteArray("1\n1\t-\t2:194x313x32\t1:16x16x8\n");
-    // libpng reports the damage on standard error; the tool keeps that quiet.
+    // A damaged PNG is an image that cannot be used, not an error of the run.
     QTest::newRow("damaged PNG")
         << write("damaged.ico", fixture::buildIco({damagedPng(32, 32), image(16, 16, 4)}).bytes)
         << QByteArray("1\n1\t-\t2:16x16x4\t2:16x16x4\n");

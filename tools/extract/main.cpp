@@ -6,7 +6,6 @@
 #include "tools/extract/IconListing.h"
 #include "tools/extract/OutputDirectory.h"
 #include "tools/extract/PngOutput.h"
-#include "tools/extract/QuietLibraryConsole.h"
 #include "tools/extract/StandardStreams.h"
 #include "tools/extract/Thumbnail.h"
 #include "tools/extract/ThumbnailOutput.h"
@@ -41,10 +40,7 @@ void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
 // --thumbnail: the first icon as one PNG file, and no listing.
 int writeThumbnail(const glyph::IconFile& file, const ExtractCommand& command)
 {
-    const auto thumbnail = [&] {
-        const QuietLibraryConsole quiet;
-        return renderThumbnail(file, *command.thumbnailSize);
-    }();
+    const auto thumbnail = renderThumbnail(file, *command.thumbnailSize);
     if (!thumbnail)
         return fail(1, command.file + " holds no icon to show");
     const auto png = encodePng(*thumbnail);
@@ -94,13 +90,9 @@ int main(int argc, char** argv)
 
     std::string out = std::to_string(file->iconCount()) + "\n";
     for (size_t k = 0; k < file->iconCount(); ++k) {
-        glyph::RenderedIcon large, small;
-        {
-            const QuietLibraryConsole quiet;
-            auto images = file->images(k);
-            large = images.render(kLargeSize);
-            small = images.render(kSmallSize);
-        }
+        auto images = file->images(k);
+        const glyph::RenderedIcon large = images.render(kLargeSize);
+        const glyph::RenderedIcon small = images.render(kSmallSize);
         const std::string number = std::to_string(k + 1);
         out += number + "\t" + groupField(file->groupName(k)) + "\t" + imageField(large.source) +
                "\t" + imageField(small.source) + "\n";
