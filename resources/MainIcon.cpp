@@ -1,6 +1,7 @@
 #include "resources/MainIcon.h"
 
-#include "platform/shell/IconFile.h"
+#include "platform/shell/ArgbImage.h"
+#include "platform/shell/formats/IconFile.h"
 #include "platform/shell/formats/MemoryByteSource.h"
 
 #include <QPixmap>
@@ -25,7 +26,7 @@ QImage MainIconImage()
         std::vector<uint8_t>(bytes.begin(), bytes.end())));
     glyph::IconImages images = file->images(0);
     const glyph::RenderedIcon icon = images.render(32);
-    return icon.source ? icon.image : QImage();
+    return icon.source ? glyph::sharedQImage(icon.image) : QImage();
 }
 
 QIcon MainIconIcon()

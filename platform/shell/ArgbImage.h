@@ -11,6 +11,10 @@ namespace glyph {
 // pixels are); a null QImage when it cannot be allocated.
 QImage toQImage(const ArgbPixels& pixels, QImage::Format format);
 
+// Shared straight pixels as a Format_ARGB32 QImage over the same memory, no copy: the QImage keeps
+// them alive and detaches before any write. Null for null or empty pixels.
+QImage sharedQImage(SharedPixels pixels);
+
 // `image` converted to `format` (one of the two above) and copied out.
 ArgbPixels fromQImage(const QImage& image, QImage::Format format);
 

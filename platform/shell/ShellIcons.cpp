@@ -1,10 +1,12 @@
 #include "platform/shell/ShellIcons.h"
 
-#include "platform/shell/IconFile.h"
+#include "platform/shell/ArgbImage.h"
+#include "platform/shell/formats/IconFile.h"
 #include "platform/shell/formats/IconMask.h"
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <memory>
 
 // The mask is not stored: it is derived from the colour image's alpha when asked for.
@@ -30,13 +32,22 @@ UINT extractIcons(const char* path, HICON* large, HICON* small, UINT slotCount)
 {
     const auto file = glyph::IconFile::open(path);
     const UINT available = file ? UINT(std::min<size_t>(file->iconCount(), slotCount)) : 0;
+    // One QImage per distinct rendering, so that icons showing the same pixels share one copy
+    // (and one cache key) all the way to the views.
+    std::map<glyph::SharedPixels, QImage> wrapped;
+    const auto handle = [&wrapped](const glyph::SharedPixels& pixels) {
+        auto [it, inserted] = wrapped.try_emplace(pixels);
+        if (inserted)
+            it->second = glyph::sharedQImage(pixels);
+        return CreateIconFromImage(it->second);
+    };
     for (UINT k = 0; k < slotCount; ++k) {
         large[k] = small[k] = nullptr;
         if (k >= available)
             continue;
         glyph::IconImages images = file->images(k);
-        large[k] = CreateIconFromImage(images.render(kLargeIconSize).image);
-        small[k] = CreateIconFromImage(images.render(kSmallIconSize).image);
+        large[k] = handle(images.render(kLargeIconSize).image);
+        small[k] = handle(images.render(kSmallIconSize).image);
     }
     return available;
 }

@@ -1,7 +1,7 @@
 // The area-averaging scaler and the fit into a square: close to Qt's smooth scaling on smooth
 // images, exact where area averaging is exact, and the fit's rounding and centring.
 
-#include "platform/shell/IconRendering.h"
+#include "platform/shell/formats/Premultiply.h"
 #include "platform/shell/formats/Scaler.h"
 
 #include <QImage>
@@ -21,7 +21,8 @@ private slots:
     void exactBlocks();
     void fitRounding_data();
     void fitRounding();
-    void windowWrapperUsesTheCore();
+    void alphaConversionsMatchQt();
+    void fitToSquareKeepsStraightAlpha();
 };
 
 namespace {
@@ -53,9 +54,9 @@ ArgbPixels noisePicture(int width, int height)
     return p;
 }
 
-QImage toImage(const ArgbPixels& p)
+QImage toImage(const ArgbPixels& p, QImage::Format format = QImage::Format_ARGB32_Premultiplied)
 {
-    QImage image(p.width, p.height, QImage::Format_ARGB32_Premultiplied);
+    QImage image(p.width, p.height, format);
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x)
             reinterpret_cast<uint32_t*>(image.scanLine(y))[x] = p.at(x, y);
@@ -189,14 +190,45 @@ void ScalerTest::fitRounding()
             QCOMPARE(fitted.at(x, y), covered.contains(x, y) ? 0xFF336699u : 0u);
 }
 
-void ScalerTest::windowWrapperUsesTheCore()
+void ScalerTest::alphaConversionsMatchQt()
 {
-    // The window's QImage wrapper gives the core's pixels (unpremultiplied by Qt as before).
+    // Every (alpha, value) pair: premultiplying gives Qt's pixels exactly; unpremultiplying rounds
+    // to nearest (Qt's own result depends on the processor's reciprocal, within 1 of it) and
+    // premultiplying again gives the premultiplied pixel back.
+    ArgbPixels straight{256, 256, std::vector<uint32_t>(256 * 256)};
+    ArgbPixels premultipliedPixels{256, 256, std::vector<uint32_t>(256 * 256)};
+    for (uint32_t alpha = 0; alpha < 256; ++alpha) {
+        for (uint32_t value = 0; value < 256; ++value) {
+            straight.pixels[alpha * 256 + value] = alpha << 24 | value << 16 | (255 - value) << 8 | value;
+            const uint32_t pm = std::min(value, alpha);
+            premultipliedPixels.pixels[alpha * 256 + value] = alpha << 24 | pm << 16 | pm << 8 | pm;
+        }
+    }
+    QCOMPARE(toImage(glyph::premultiplied(straight)),
+             toImage(straight, QImage::Format_ARGB32).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+
+    const ArgbPixels ours = glyph::unpremultiplied(premultipliedPixels);
+    const QImage qt = toImage(premultipliedPixels, QImage::Format_ARGB32_Premultiplied)
+                          .convertToFormat(QImage::Format_ARGB32);
+    for (int alpha = 0; alpha < 256; ++alpha) {
+        for (int value = 0; value <= alpha; ++value) {
+            const uint32_t pixel = ours.at(value, alpha);
+            const int exact = alpha ? (value * 255 + alpha / 2) / alpha : 0;
+            QCOMPARE(int(pixel & 0xFF), exact);
+            QVERIFY(std::abs(int(pixel & 0xFF) - int(qBlue(qt.pixel(value, alpha)))) <= 1);
+            QCOMPARE(glyph::premultiplyPixel(pixel), premultipliedPixels.at(value, alpha));
+        }
+    }
+}
+
+void ScalerTest::fitToSquareKeepsStraightAlpha()
+{
+    // The straight fit is the premultiplied fit unpremultiplied; an image of the size is kept.
     const ArgbPixels source = smoothPicture(194, 313);
-    const QImage window = glyph::fitToSquare(toImage(source), 32);
-    QCOMPARE(window.format(), QImage::Format_ARGB32);
-    const QImage core = toImage(glyph::fitPremultipliedToSquare(source, 32)).convertToFormat(QImage::Format_ARGB32);
-    QCOMPARE(window, core);
+    QCOMPARE(glyph::fitToSquare(source, 32).pixels,
+             glyph::unpremultiplied(glyph::fitPremultipliedToSquare(glyph::premultiplied(source), 32)).pixels);
+    const ArgbPixels square = smoothPicture(32, 32);
+    QCOMPARE(glyph::fitToSquare(square, 32).pixels, square.pixels);
 }
 
 QTEST_GUILESS_MAIN(ScalerTest)

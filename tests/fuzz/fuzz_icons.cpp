@@ -4,7 +4,7 @@
 // (the file shrinking under the reader). Each run checks the work bound: decoded pixels within the
 // file's budget, bytes read within what its size and that budget allow.
 
-#include "platform/shell/IconFile.h"
+#include "platform/shell/formats/IconFile.h"
 #include "platform/shell/formats/DibDecoder.h"
 #include "platform/shell/formats/ImageProbe.h"
 #include "platform/shell/formats/MemoryByteSource.h"
@@ -34,7 +34,7 @@ void extractAll(glyph::IconFile& file, uint64_t size)
         auto images = file.images(k);
         for (int wanted : {32, 16}) {
             const glyph::RenderedIcon icon = images.render(wanted);
-            if (icon.image.width() != wanted || icon.image.height() != wanted)
+            if (icon.image->width != wanted || icon.image->height != wanted)
                 __builtin_trap();
         }
     }

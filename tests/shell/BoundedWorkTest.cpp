@@ -122,8 +122,8 @@ void BoundedWorkTest::attacks()
         IconImages images = file->images(k);
         const RenderedIcon large = images.render(32);
         const RenderedIcon small = images.render(16);
-        QCOMPARE(large.image.size(), QSize(32, 32));
-        QCOMPARE(small.image.size(), QSize(16, 16));
+        QCOMPARE(icontest::imageSize(large), QSize(32, 32));
+        QCOMPARE(icontest::imageSize(small), QSize(16, 16));
         const bool expectShown = int(k) < shown;
         if (large.source.has_value() != expectShown || small.source.has_value() != expectShown)
             QFAIL(qPrintable(QStringLiteral("icon %1: shown %2, expected %3")

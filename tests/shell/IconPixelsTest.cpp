@@ -170,7 +170,7 @@ void IconPixelsTest::decodedPixels()
     QFETCH(int, tolerance);
     const auto file = openBytes(fixture::buildIco({image}).bytes);
     auto group = file->images(0);
-    const QImage shown = group.render(16).image;
+    const QImage shown = glyph::sharedQImage(group.render(16).image);
     QCOMPARE(shown.format(), QImage::Format_ARGB32);
     QCOMPARE(shown.size(), QSize(16, 16));
     for (int y = 0; y < 16; ++y)
@@ -202,7 +202,7 @@ void IconPixelsTest::fitting()
     QFETCH(QRect, covered);
     const uint32_t colour = image.pixels.at(0, 0);
     const auto file = openBytes(fixture::buildIco({image}).bytes);
-    const QImage shown = file->images(0).render(size).image;
+    const QImage shown = glyph::sharedQImage(file->images(0).render(size).image);
     QCOMPARE(shown.size(), QSize(size, size));
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
@@ -222,7 +222,7 @@ void IconPixelsTest::smoothingKeepsColourOfSoftEdges()
             if ((x + y) % 2)
                 checker.pixels.set(x, y, 0xFFFF0000);
     const auto file = openBytes(fixture::buildIco({checker}).bytes);
-    const QImage shown = file->images(0).render(16).image;
+    const QImage shown = glyph::sharedQImage(file->images(0).render(16).image);
     for (const QPoint p : {QPoint(3, 3), QPoint(8, 12)}) {
         const QRgb c = shown.pixel(p);
         QVERIFY2(qAbs(qAlpha(c) - 128) <= 8, qPrintable(QString::number(c, 16)));

@@ -2,12 +2,14 @@
 // Helpers shared by the icon-extraction tests: images built from a few parameters, and the
 // readers opened over built bytes.
 
-#include "platform/shell/IconFile.h"
+#include "platform/shell/ArgbImage.h"
+#include "platform/shell/formats/IconFile.h"
 #include "platform/shell/formats/MemoryByteSource.h"
 #include "tests/fixtures/IconFixtureBuilder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -84,6 +86,12 @@ inline QString choiceText(const std::optional<glyph::ChosenImage>& c)
 {
     return c ? QStringLiteral("%1:%2x%3x%4").arg(c->position).arg(c->width).arg(c->height).arg(c->bpp)
              : QStringLiteral("-");
+}
+
+// The size of what render() gave.
+inline QSize imageSize(const glyph::RenderedIcon& icon)
+{
+    return icon.image ? QSize(icon.image->width, icon.image->height) : QSize();
 }
 
 inline QStringList names(const glyph::IconFile& file)

@@ -86,7 +86,7 @@ void ImageChoiceTest::choice()
     QCOMPARE(choiceText(group.chosen(16)), small);
     // What render() shows is that choice (or a blank image when there is none).
     QCOMPARE(group.render(32).source, group.chosen(32));
-    QCOMPARE(group.render(16).image.size(), QSize(16, 16));
+    QCOMPARE(imageSize(group.render(16)), QSize(16, 16));
 }
 
 QTEST_GUILESS_MAIN(ImageChoiceTest)

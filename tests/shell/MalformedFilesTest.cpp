@@ -28,7 +28,7 @@ QString outcome(glyph::IconFile& file)
     for (size_t k = 0; k < file.iconCount(); ++k) {
         auto images = file.images(k);
         const glyph::RenderedIcon large = images.render(32), small = images.render(16);
-        if (large.image.size() != QSize(32, 32) || small.image.size() != QSize(16, 16))
+        if (imageSize(large) != QSize(32, 32) || imageSize(small) != QSize(16, 16))
             return QStringLiteral("wrong image size");
         icons << choiceText(large.source) + "/" + choiceText(small.source);
     }
@@ -209,7 +209,7 @@ void MalformedFilesTest::paletteIndexBeyondThePalette()
     dib[32] = 2;                                                     // biClrUsed
     quarters.raw = dib;
     const auto built = fixture::buildIco({quarters});
-    const QImage shown = openBytes(built.bytes)->images(0).render(32).image;
+    const QImage shown = glyph::sharedQImage(openBytes(built.bytes)->images(0).render(32).image);
     QCOMPARE(shown.pixel(0, 0), 0xFFFF0000u);  // index 0
     QCOMPARE(shown.pixel(0, 31), 0xFF00FF00u); // index 1
     QCOMPARE(shown.pixel(31, 31), 0xFF000000u); // index 2: beyond the table

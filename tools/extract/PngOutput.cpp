@@ -1,13 +1,12 @@
 #include "tools/extract/PngOutput.h"
 
-#include "platform/shell/ArgbImage.h"
 #include "platform/shell/formats/PngCodec.h"
 
-std::optional<std::string> encodePng(const QImage& image)
+std::optional<std::string> encodePng(const glyph::ArgbPixels& image)
 {
-    if (image.isNull())
+    if (image.width < 1 || image.height < 1)
         return std::nullopt;
-    const auto bytes = glyph::encodePngPixels(glyph::fromQImage(image, QImage::Format_ARGB32));
+    const auto bytes = glyph::encodePngPixels(image);
     if (!bytes)
         return std::nullopt;
     return std::string(bytes->begin(), bytes->end());

@@ -1,10 +1,10 @@
 #pragma once
-// PNG encoding of the shown icons through the extraction layer's image type.
+// PNG encoding of the shown icons.
 
-#include <QImage>
+#include "platform/shell/formats/ArgbPixels.h"
 
 #include <optional>
 #include <string>
 
-// The PNG file's bytes for `image`, or nullopt when it cannot be encoded.
-std::optional<std::string> encodePng(const QImage& image);
+// The PNG file's bytes for `image` (straight alpha), or nullopt when it cannot be encoded.
+std::optional<std::string> encodePng(const glyph::ArgbPixels& image);

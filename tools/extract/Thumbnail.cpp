@@ -10,7 +10,7 @@ int thumbnailSide(const glyph::ChosenImage& image, int size)
     return std::min(size, 2 * longer);
 }
 
-std::optional<QImage> renderThumbnail(const glyph::IconFile& file, int size)
+std::optional<glyph::ArgbPixels> renderThumbnail(const glyph::IconFile& file, int size)
 {
     if (file.iconCount() == 0)
         return std::nullopt;
@@ -24,7 +24,14 @@ std::optional<QImage> renderThumbnail(const glyph::IconFile& file, int size)
     if (!rendered.source)
         return std::nullopt;
     // The part of the square that render() filled.
+    const glyph::ArgbPixels& square = *rendered.image;
     const glyph::FitPlacement place =
-        glyph::fitPlacement(rendered.source->width, rendered.source->height, rendered.image.width());
-    return rendered.image.copy(place.left, place.top, place.width, place.height);
+        glyph::fitPlacement(rendered.source->width, rendered.source->height, square.width);
+    glyph::ArgbPixels thumbnail{place.width, place.height, {}};
+    thumbnail.pixels.reserve(size_t(place.width) * size_t(place.height));
+    for (int y = place.top; y < place.top + place.height; ++y) {
+        const auto row = square.pixels.begin() + ptrdiff_t(y) * square.width + place.left;
+        thumbnail.pixels.insert(thumbnail.pixels.end(), row, row + place.width);
+    }
+    return thumbnail;
 }

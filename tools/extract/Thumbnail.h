@@ -2,9 +2,8 @@
 // The thumbnail of a file (glyphbrowser-extract --thumbnail): its first icon, drawn from the image
 // Glyphbrowser would show at the wanted size, in the image's own aspect.
 
-#include "platform/shell/IconFile.h"
-
-#include <QImage>
+#include "platform/shell/formats/ArgbPixels.h"
+#include "platform/shell/formats/IconFile.h"
 
 #include <optional>
 
@@ -14,4 +13,4 @@ int thumbnailSide(const glyph::ChosenImage& image, int size);
 
 // The thumbnail at most `size` pixels on its longer side; nullopt when the file has no icon or none
 // of its first icon's images decodes.
-std::optional<QImage> renderThumbnail(const glyph::IconFile& file, int size);
+std::optional<glyph::ArgbPixels> renderThumbnail(const glyph::IconFile& file, int size);

@@ -1,6 +1,6 @@
 // glyphbrowser-extract: lists the icons of a file as Glyphbrowser shows them and optionally writes
-// them as PNG files, or writes the file's thumbnail. Runs without a Qt application object, so that
-// it starts in milliseconds.
+// them as PNG files, or writes the file's thumbnail. Links no Qt, so that it starts in
+// milliseconds.
 
 #include "tools/extract/CommandLine.h"
 #include "tools/extract/IconListing.h"
@@ -10,9 +10,7 @@
 #include "tools/extract/Thumbnail.h"
 #include "tools/extract/ThumbnailOutput.h"
 
-#include "platform/shell/IconFile.h"
-
-#include <QtGlobal>
+#include "platform/shell/formats/IconFile.h"
 
 #include <string>
 
@@ -26,15 +24,6 @@ int fail(int status, const std::string& message)
 {
     printError(std::string(kProgram) + ": " + message);
     return status;
-}
-
-// Qt's image code warns about damaged images; an undecodable image is already shown as "-", so
-// only serious messages are passed on. Standard error itself stays open for everything else
-// (an abort or a sanitizer report).
-void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type == QtFatalMsg || type == QtCriticalMsg)
-        printError(std::string(kProgram) + ": " + message.toStdString());
 }
 
 // --thumbnail: the first icon as one PNG file, and no listing.
@@ -55,7 +44,7 @@ int writeThumbnail(const glyph::IconFile& file, const ExtractCommand& command)
 // --png: icon `number`'s shown image at one size as DIR/NUMBER-SIZE.png, staged until every
 // file is written.
 bool writeIconPng(OutputDirectory& dir, const std::string& number, int size,
-                  const QImage& image, std::string& error)
+                  const glyph::ArgbPixels& image, std::string& error)
 {
     const std::string name = number + "-" + std::to_string(size) + ".png";
     const auto png = encodePng(image);
@@ -70,7 +59,6 @@ bool writeIconPng(OutputDirectory& dir, const std::string& number, int size,
 
 int main(int argc, char** argv)
 {
-    qInstallMessageHandler(quietMessages);
     std::string error;
     const auto command = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!command)
@@ -96,8 +84,8 @@ int main(int argc, char** argv)
         const std::string number = std::to_string(k + 1);
         out += number + "\t" + groupField(file->groupName(k)) + "\t" + imageField(large.source) +
                "\t" + imageField(small.source) + "\n";
-        if (pngDir && (!writeIconPng(*pngDir, number, kLargeSize, large.image, error) ||
-                       !writeIconPng(*pngDir, number, kSmallSize, small.image, error)))
+        if (pngDir && (!writeIconPng(*pngDir, number, kLargeSize, *large.image, error) ||
+                       !writeIconPng(*pngDir, number, kSmallSize, *small.image, error)))
             return fail(1, error);
     }
     if (pngDir && !pngDir->commit(error))

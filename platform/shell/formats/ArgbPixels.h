@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace glyph {
@@ -14,5 +15,9 @@ struct ArgbPixels {
 
     uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
 };
+
+// Decoded or rendered pixels shared by everyone who shows them (icons that name one image, the
+// cache of renderings, the window's image lists); never modified once shared.
+using SharedPixels = std::shared_ptr<const ArgbPixels>;
 
 } // namespace glyph

@@ -89,6 +89,16 @@ std::optional<ArgbPixels> decodePngPixels(std::span<const uint8_t> bytes)
     return image;
 }
 
+std::optional<ArgbPixels> readPng(const ByteSource& source, ByteRange image)
+{
+    if (image.length > kMaxPngBytes)
+        return std::nullopt;
+    const auto bytes = source.readBytes(image.offset, image.length);
+    if (!bytes)
+        return std::nullopt;
+    return decodePngPixels(*bytes);
+}
+
 std::optional<std::vector<uint8_t>> encodePngPixels(const ArgbPixels& image)
 {
     if (image.width < 1 || image.height < 1

@@ -2,6 +2,7 @@
 // PNG decoding and encoding through libspng: plain C++, no Qt, with bounded work.
 
 #include "platform/shell/formats/ArgbPixels.h"
+#include "platform/shell/formats/ByteSource.h"
 
 #include <cstdint>
 #include <optional>
@@ -24,6 +25,10 @@ constexpr uint64_t kMaxPngPixels = uint64_t(1) << 26;
 // As lenient as libpng's defaults (and so Qt's reader): a CRC error in an ancillary chunk drops
 // that chunk; a CRC error in a critical chunk, data cut short or a missing IEND refuse the file.
 std::optional<ArgbPixels> decodePngPixels(std::span<const uint8_t> bytes);
+
+// The PNG stored at `image` in `source`, decoded as above; nullopt also when it is longer than
+// kMaxPngBytes or cannot be read.
+std::optional<ArgbPixels> readPng(const ByteSource& source, ByteRange image);
 
 // The PNG file (8-bit RGBA, not interlaced) for `image`, or nullopt when it cannot be encoded.
 std::optional<std::vector<uint8_t>> encodePngPixels(const ArgbPixels& image);

@@ -1,5 +1,7 @@
 #include "platform/shell/formats/Scaler.h"
 
+#include "platform/shell/formats/Premultiply.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -159,6 +161,13 @@ ArgbPixels fitPremultipliedToSquare(const ArgbPixels& premultiplied, int size)
         std::copy_n(scaled.pixels.begin() + ptrdiff_t(y) * scaled.width, scaled.width,
                     canvas.pixels.begin() + ptrdiff_t(place.top + y) * size + place.left);
     return canvas;
+}
+
+ArgbPixels fitToSquare(const ArgbPixels& straight, int size)
+{
+    if (straight.width == size && straight.height == size)
+        return straight;
+    return unpremultiplied(fitPremultipliedToSquare(premultiplied(straight), size));
 }
 
 } // namespace glyph

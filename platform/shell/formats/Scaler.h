@@ -25,4 +25,9 @@ FitPlacement fitPlacement(int width, int height, int size);
 // gives a fully transparent square.
 ArgbPixels fitPremultipliedToSquare(const ArgbPixels& premultiplied, int size);
 
+// A straight (not premultiplied) image fitted into a size x size square the same way, straight
+// again: what the icon views, the command-line tool and the thumbnailer show. An image of exactly
+// that size is returned as it is; an empty one gives a fully transparent square.
+ArgbPixels fitToSquare(const ArgbPixels& straight, int size);
+
 } // namespace glyph

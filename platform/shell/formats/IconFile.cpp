@@ -1,4 +1,4 @@
-#include "platform/shell/IconFile.h"
+#include "platform/shell/formats/IconFile.h"
 
 #include "platform/shell/formats/FileByteSource.h"
 #include "platform/shell/formats/ImageChoice.h"

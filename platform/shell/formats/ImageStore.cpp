@@ -1,12 +1,21 @@
-#include "platform/shell/ImageStore.h"
+#include "platform/shell/formats/ImageStore.h"
 
-#include "platform/shell/IconRendering.h"
-#include "platform/shell/PngDecoder.h"
 #include "platform/shell/formats/DibDecoder.h"
+#include "platform/shell/formats/PngCodec.h"
+#include "platform/shell/formats/Premultiply.h"
+#include "platform/shell/formats/Scaler.h"
 
 #include <algorithm>
 
 namespace glyph {
+namespace {
+
+uint64_t pixelBytes(const ArgbPixels& image)
+{
+    return uint64_t(image.pixels.size()) * sizeof(uint32_t);
+}
+
+} // namespace
 
 uint64_t decodeCost(const ImageInfo& info, ByteRange range)
 {
@@ -56,22 +65,21 @@ bool ImageStore::decode(ByteRange range, Record& record)
     ++work_.imagesDecoded;
     work_.pixelsDecoded += pixels;
 
-    QImage image;
+    std::optional<ArgbPixels> image;
     if (record.info->encoding == ImageEncoding::Png) {
-        if (auto png = decodePng(source_, range))
-            image = std::move(*png);
+        image = readPng(source_, range);
     } else if (const auto dib = readDib(source_, range)) {
-        // Decoded straight into the image: ARGB32 rows are exactly width pixels long.
-        image = QImage(dib->layout.width, dib->layout.height, QImage::Format_ARGB32);
-        if (!image.isNull())
-            decodeDibPixels(*dib, std::span(reinterpret_cast<uint32_t*>(image.bits()),
-                                            size_t(image.sizeInBytes()) / 4));
+        image.emplace();
+        image->width = dib->layout.width;
+        image->height = dib->layout.height;
+        image->pixels.resize(size_t(image->width) * size_t(image->height));
+        decodeDibPixels(*dib, image->pixels);
     }
-    if (image.isNull())
+    if (!image)
         return false;
     currentRange_ = range;
-    current_ = std::move(image);
-    currentPremultiplied_ = QImage();
+    current_ = std::move(*image);
+    currentPremultiplied_ = ArgbPixels();
     return true;
 }
 
@@ -83,7 +91,7 @@ bool ImageStore::decodes(ByteRange range)
     return r.state == State::Decodes;
 }
 
-QImage ImageStore::render(ByteRange range, int size)
+SharedPixels ImageStore::render(ByteRange range, int size)
 {
     const RenderKey key{range, size};
     if (const auto found = renderIndex_.find(key); found != renderIndex_.end()) {
@@ -96,31 +104,32 @@ QImage ImageStore::render(ByteRange range, int size)
     if (currentRange_ != range && !decode(range, record(range)))
         return blank(size);
 
-    QImage fitted;
-    if (current_.width() == size && current_.height() == size) {
-        fitted = current_;
+    SharedPixels fitted;
+    if (current_.width == size && current_.height == size) {
+        fitted = std::make_shared<const ArgbPixels>(current_);
     } else {
-        // Both sizes usually scale the same image: convert it for smooth scaling once.
-        if (currentPremultiplied_.isNull())
-            currentPremultiplied_ = current_.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        fitted = fitToSquare(currentPremultiplied_, size);
+        // Both sizes usually scale the same image: premultiply it once.
+        if (currentPremultiplied_.pixels.empty())
+            currentPremultiplied_ = premultiplied(current_);
+        fitted = std::make_shared<const ArgbPixels>(
+            unpremultiplied(fitPremultipliedToSquare(currentPremultiplied_, size)));
     }
     renders_.emplace_front(key, fitted);
     renderIndex_[key] = renders_.begin();
-    renderBytes_ += uint64_t(fitted.sizeInBytes());
+    renderBytes_ += pixelBytes(*fitted);
     while (renderBytes_ > kRenderCacheBytes && renders_.size() > 1) {
-        renderBytes_ -= uint64_t(renders_.back().second.sizeInBytes());
+        renderBytes_ -= pixelBytes(*renders_.back().second);
         renderIndex_.erase(renders_.back().first);
         renders_.pop_back();
     }
     return fitted;
 }
 
-QImage ImageStore::blank(int size)
+SharedPixels ImageStore::blank(int size)
 {
     auto [it, inserted] = blanks_.try_emplace(size);
     if (inserted)
-        it->second = blankIcon(size);
+        it->second = std::make_shared<const ArgbPixels>(fitToSquare(ArgbPixels(), size));
     return it->second;
 }
 

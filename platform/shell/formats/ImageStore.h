@@ -5,10 +5,9 @@
 // fitted renderings are kept for the groups that share it, and decoding stops at a budget of
 // pixels per file, after which images are blank.
 
+#include "platform/shell/formats/ArgbPixels.h"
 #include "platform/shell/formats/ByteSource.h"
 #include "platform/shell/formats/ImageProbe.h"
-
-#include <QImage>
 
 #include <cstdint>
 #include <list>
@@ -57,9 +56,10 @@ public:
     // Whether the image decodes within the budget; decodes it on first asking.
     bool decodes(ByteRange range);
     // The image fitted into a size x size square (see fitToSquare); blank when it does not decode.
-    QImage render(ByteRange range, int size);
-    // A blank size x size image, shared by every blank slot of that size.
-    QImage blank(int size);
+    SharedPixels render(ByteRange range, int size);
+    // A fully transparent size x size image (what an icon that does not decode shows), shared by
+    // every blank slot of that size.
+    SharedPixels blank(int size);
 
     ExtractionWork work() const;
 
@@ -80,14 +80,14 @@ private:
 
     // The last image decoded, and its premultiplied form once it had to be scaled.
     std::optional<ByteRange> currentRange_;
-    QImage current_, currentPremultiplied_;
+    ArgbPixels current_, currentPremultiplied_;
 
     // Fitted renderings, most recently used first.
     using RenderKey = std::pair<ByteRange, int>;
-    std::list<std::pair<RenderKey, QImage>> renders_;
-    std::map<RenderKey, std::list<std::pair<RenderKey, QImage>>::iterator> renderIndex_;
+    std::list<std::pair<RenderKey, SharedPixels>> renders_;
+    std::map<RenderKey, std::list<std::pair<RenderKey, SharedPixels>>::iterator> renderIndex_;
     uint64_t renderBytes_ = 0;
-    std::map<int, QImage> blanks_;
+    std::map<int, SharedPixels> blanks_;
 };
 
 } // namespace glyph

@@ -3,12 +3,10 @@
 // groups in stored order with their names, and each group's images, probed from their own
 // headers and decoded only when one is chosen.
 
-#include "platform/shell/ImageStore.h"
 #include "platform/shell/formats/ByteSource.h"
 #include "platform/shell/formats/IconResources.h"
 #include "platform/shell/formats/ImageProbe.h"
-
-#include <QImage>
+#include "platform/shell/formats/ImageStore.h"
 
 #include <list>
 #include <map>
@@ -30,7 +28,7 @@ struct ChosenImage {
 };
 
 struct RenderedIcon {
-    QImage image;                      // size x size, Format_ARGB32
+    SharedPixels image;                // size x size, straight alpha; never null
     std::optional<ChosenImage> source; // nullopt: no image decodes, `image` is blank
 };
 
