@@ -35,6 +35,7 @@ private slots:
     void faultReportsReachStandardError();
     void unreadableFile();
     void help();
+    void linksNoQt();
 
 private:
     QString write(const QString& name, const std::vector<uint8_t>& bytes);
@@ -103,6 +104,19 @@ QMap<QString, QByteArray> snapshot(const QString& root)
         }
     }
     return entries;
+}
+
+// An image whose colour and alpha change from pixel to pixel (alpha from 8 to 255), as a PNG or
+// a 32-bit DIB.
+fixture::Image softGradient(int width, int height, bool asPng)
+{
+    fixture::Image i = image(width, height, 32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            i.pixels.set(x, y, uint32_t(8 + 247 * x / width) << 24 | uint32_t(255 * y / height) << 16
+                                   | uint32_t(37 * x + 11 * y) % 256 << 8 | uint32_t(200 - x % 150));
+    i.png = asPng;
+    return i;
 }
 
 void writeBytes(const QString& path, const QByteArray& bytes)
@@ -211,15 +225,18 @@ void ExtractCliTest::pngFilesAreTheShownPixels()
         group(uint16_t(1), {image(32, 32, 8, 0xFF112233), image(16, 16, 4, 0xFF00FF00)}),
         group(uint16_t(2), {png(40, 20, 0xC0FF8000)}), // scaled, centred, soft alpha
         group(uint16_t(3), {junkImage()}),                   // blank
-        group(uint16_t(4), {image(24, 24, 24, 0xFF0000FF)})}).bytes);
+        group(uint16_t(4), {image(24, 24, 24, 0xFF0000FF)}),
+        // Gradients in colour and alpha, scaled down and up: every rounding step shows.
+        group(uint16_t(5), {softGradient(77, 50, true)}),
+        group(uint16_t(6), {softGradient(48, 48, false), softGradient(11, 13, true)})}).bytes);
     const QString out = dir_.filePath("png");
     const Run r = run({"--png", out, file});
     QCOMPARE(r.status, 0);
 
     const long live = LiveIconHandleCount();
-    HICON large[4], small[4];
-    QCOMPARE(ExtractIconExA(QFile::encodeName(file).constData(), 0, large, small, 4), 4u);
-    for (int k = 0; k < 4; ++k) {
+    HICON large[6], small[6];
+    QCOMPARE(ExtractIconExA(QFile::encodeName(file).constData(), 0, large, small, 6), 6u);
+    for (int k = 0; k < 6; ++k) {
         for (const auto& [size, handle] : {std::pair{32, large[k]}, std::pair{16, small[k]}}) {
             const QString name = QStringLiteral("%1/%2-%3.png").arg(out).arg(k + 1).arg(size);
             const QImage written = QImage(name).convertToFormat(QImage::Format_ARGB32);
@@ -437,6 +454,18 @@ void ExtractCliTest::help()
             QVERIFY2(r.out.contains(topic), topic);
         QCOMPARE(r.err, QByteArray());
     }
+}
+
+void ExtractCliTest::linksNoQt()
+{
+    // The tool starts without loading Qt: the dynamic loader lists no Qt library for it.
+    QProcess ldd;
+    ldd.start("ldd", {EXTRACT_TOOL});
+    QVERIFY(ldd.waitForFinished(20000));
+    QCOMPARE(ldd.exitCode(), 0);
+    const QByteArray libraries = ldd.readAllStandardOutput();
+    QVERIFY2(libraries.contains("libc.so"), libraries.constData());
+    QVERIFY2(!libraries.contains("libQt"), libraries.constData());
 }
 
 QTEST_GUILESS_MAIN(ExtractCliTest)
