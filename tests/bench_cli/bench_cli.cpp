@@ -124,14 +124,16 @@ fixture::Image picture(int size, int seed)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // `bench_cli DIR` keeps its input files in DIR (an existing folder) for profiling by hand.
     char base[] = "/tmp/bench_cli.XXXXXX";
-    if (!::mkdtemp(base)) {
+    const bool keep = argc > 1;
+    if (!keep && !::mkdtemp(base)) {
         std::perror("mkdtemp");
         return 1;
     }
-    const std::string dir = base;
+    const std::string dir = keep ? argv[1] : base;
     const std::string tool = GLYPH_EXTRACT_TOOL;
     const bool icoutils = inPath("wrestool") && inPath("icotool");
 
@@ -191,6 +193,7 @@ int main()
                 ms(count).c_str(), ms(cat).c_str());
     ratio("glyphbrowser-extract / cat", count, cat, "(target <= 0.3 x)");
 
-    timeProcess({"rm", "-rf", dir});
+    if (!keep)
+        timeProcess({"rm", "-rf", dir});
     return 0;
 }

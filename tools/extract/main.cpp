@@ -79,13 +79,13 @@ int main(int argc, char** argv)
     std::string out = std::to_string(file->iconCount()) + "\n";
     for (size_t k = 0; k < file->iconCount(); ++k) {
         auto images = file->images(k);
-        const glyph::RenderedIcon large = images.render(kLargeSize);
-        const glyph::RenderedIcon small = images.render(kSmallSize);
         const std::string number = std::to_string(k + 1);
-        out += number + "\t" + groupField(file->groupName(k)) + "\t" + imageField(large.source) +
-               "\t" + imageField(small.source) + "\n";
-        if (pngDir && (!writeIconPng(*pngDir, number, kLargeSize, *large.image, error) ||
-                       !writeIconPng(*pngDir, number, kSmallSize, *small.image, error)))
+        // The listing needs only which images are shown; their pixels only for PNG files.
+        const auto large = images.chosen(kLargeSize), small = images.chosen(kSmallSize);
+        out += number + "\t" + groupField(file->groupName(k)) + "\t" + imageField(large) + "\t" +
+               imageField(small) + "\n";
+        if (pngDir && (!writeIconPng(*pngDir, number, kLargeSize, *images.render(kLargeSize).image, error) ||
+                       !writeIconPng(*pngDir, number, kSmallSize, *images.render(kSmallSize).image, error)))
             return fail(1, error);
     }
     if (pngDir && !pngDir->commit(error))

@@ -163,15 +163,35 @@ std::optional<ArgbPixels> decodeDib(std::span<const uint8_t> image)
     return out;
 }
 
-std::optional<DibBytes> readDib(const ByteSource& source, ByteRange image)
+namespace {
+
+// The bytes of the image that decoding reads: its colour rows and as much of its mask as the
+// range holds.
+uint64_t dibBytes(const DibLayout& layout, ByteRange image)
+{
+    return std::min(image.length, layout.maskEnd());
+}
+
+} // namespace
+
+std::optional<DibLayout> readDibLayout(const ByteSource& source, ByteRange image)
 {
     const auto head = source.readBytes(image.offset, std::min(image.length, kDibHeaderBytes));
     if (!head)
         return std::nullopt;
     const auto layout = parseDibHeader(ByteReader(*head));
-    if (!layout || layout->colourEnd() > image.length)
+    if (!layout || layout->colourEnd() > image.length
+        || image.offset > source.size() || dibBytes(*layout, image) > source.size() - image.offset)
         return std::nullopt;
-    auto bytes = source.readBytes(image.offset, std::min(image.length, layout->maskEnd()));
+    return layout;
+}
+
+std::optional<DibBytes> readDib(const ByteSource& source, ByteRange image)
+{
+    const auto layout = readDibLayout(source, image);
+    if (!layout)
+        return std::nullopt;
+    auto bytes = source.readBytes(image.offset, dibBytes(*layout, image));
     if (!bytes)
         return std::nullopt;
     return DibBytes{std::move(*bytes), *layout};

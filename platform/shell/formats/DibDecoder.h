@@ -19,6 +19,10 @@ namespace glyph {
 // its colour rows are cut short.
 std::optional<ArgbPixels> decodeDib(std::span<const uint8_t> image);
 
+// The layout of the image at `image` when it decodes: its header is one we decode and the file
+// holds its colour rows. Reads only the header.
+std::optional<DibLayout> readDibLayout(const ByteSource& source, ByteRange image);
+
 // The layout of the image at `image` and the bytes it needs (never more than that layout asks
 // for), or nullopt when its header is not one we decode or its colour rows are cut short.
 struct DibBytes {

@@ -6,6 +6,7 @@
 #include "platform/shell/formats/Scaler.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace glyph {
 namespace {
@@ -52,18 +53,35 @@ const std::optional<ImageInfo>& ImageStore::probe(ByteRange range)
     return record(range).info;
 }
 
-bool ImageStore::decode(ByteRange range, Record& record)
+bool ImageStore::charge(const Record& record, ByteRange range)
 {
-    if (!record.info)
-        return false;
     const uint64_t pixels = decodeCost(*record.info, range);
     if (pixels > pixelsLeft_) {
         ++work_.imagesOverBudget;
         return false;
     }
     pixelsLeft_ -= pixels;
-    ++work_.imagesDecoded;
     work_.pixelsDecoded += pixels;
+    return true;
+}
+
+bool ImageStore::check(ByteRange range, Record& record)
+{
+    if (!record.info)
+        return false;
+    if (record.info->encoding == ImageEncoding::Png)
+        return decode(range, record);
+    if (!readDibLayout(source_, range) || !charge(record, range))
+        return false;
+    record.decodePaid = true;
+    return true;
+}
+
+bool ImageStore::decode(ByteRange range, Record& record)
+{
+    if (!record.info || !(std::exchange(record.decodePaid, false) || charge(record, range)))
+        return false;
+    ++work_.imagesDecoded;
 
     std::optional<ArgbPixels> image;
     if (record.info->encoding == ImageEncoding::Png) {
@@ -87,7 +105,7 @@ bool ImageStore::decodes(ByteRange range)
 {
     Record& r = record(range);
     if (r.state == State::Untried)
-        r.state = decode(range, r) ? State::Decodes : State::Fails;
+        r.state = check(range, r) ? State::Decodes : State::Fails;
     return r.state == State::Decodes;
 }
 
@@ -100,7 +118,8 @@ SharedPixels ImageStore::render(ByteRange range, int size)
     }
     if (!decodes(range))
         return blank(size);
-    // The decoded image was replaced by a later one since: decode it again (charged again).
+    // Not decoded yet (a DIB), or replaced by a later image since: decode it (charged again in
+    // the second case).
     if (currentRange_ != range && !decode(range, record(range)))
         return blank(size);
 

@@ -21,7 +21,8 @@ namespace glyph {
 struct ExtractionWork {
     uint64_t imagesProbed = 0;     // distinct byte ranges whose header was read
     uint64_t imagesDecoded = 0;    // decodes run (each charged to the pixel budget)
-    uint64_t pixelsDecoded = 0;    // their cost in pixels (see decodeCost)
+    uint64_t pixelsDecoded = 0;    // pixels charged to the budget (see decodeCost), also for
+                                   // DIBs found decodable whose pixels were not needed yet
     uint64_t imagesOverBudget = 0; // images left blank because the pixel budget was spent
     uint64_t bytesRead = 0;        // bytes fetched from the file
     uint64_t nameBytes = 0;        // bytes of group names handed out
@@ -68,10 +69,18 @@ private:
     struct Record {
         std::optional<ImageInfo> info;
         State state = State::Untried;
+        // A DIB found decodable from its header, its decode paid for but not run yet: the listing
+        // needs only to know that it decodes.
+        bool decodePaid = false;
     };
     Record& record(ByteRange range);
-    // Decodes the image into current_ (charging the budget); false when it does not decode.
+    // Whether the image decodes, charging its decode to the budget: a DIB from its header alone
+    // (its pixels cannot fail), a PNG by decoding it into current_.
+    bool check(ByteRange range, Record& record);
+    // Decodes the image into current_, charged to the budget unless already paid for; false when
+    // it does not decode.
     bool decode(ByteRange range, Record& record);
+    bool charge(const Record& record, ByteRange range);
 
     const ByteSource& source_;
     std::map<ByteRange, Record> records_;

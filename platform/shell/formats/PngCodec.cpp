@@ -2,6 +2,7 @@
 
 #include <spng.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -122,7 +123,19 @@ std::optional<std::vector<uint8_t>> encodePngPixels(const ArgbPixels& image)
     header.height = uint32_t(image.height);
     header.bit_depth = 8;
     header.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-    if (spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1) || spng_set_ihdr(ctx, &header)
+    // zlib's window and hash sized to the image (icons are small): the same stream format, a
+    // fraction of the 256 KiB of compressor state the defaults allocate and clear per image.
+    const uint64_t filtered = uint64_t(image.height) * (1 + uint64_t(image.width) * 4);
+    int windowBits = 9;
+    while (windowBits < 15 && (uint64_t(1) << windowBits) < filtered)
+        ++windowBits;
+    if (spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1)
+        || spng_set_option(ctx, SPNG_IMG_WINDOW_BITS, windowBits)
+        || spng_set_option(ctx, SPNG_IMG_MEM_LEVEL, std::clamp(windowBits - 7, 1, 8))
+        // One filter for every row: Paeth compresses icons as well as trying all five per row
+        // (within a fraction of a percent either way) at a third of the filtering work.
+        || spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_PAETH)
+        || spng_set_ihdr(ctx, &header)
         || spng_encode_image(ctx, rgba.data(), rgba.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE))
         return std::nullopt;
 
