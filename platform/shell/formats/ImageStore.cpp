@@ -2,7 +2,6 @@
 
 #include "platform/shell/formats/DibDecoder.h"
 #include "platform/shell/formats/PngCodec.h"
-#include "platform/shell/formats/Premultiply.h"
 #include "platform/shell/formats/Scaler.h"
 
 #include <algorithm>
@@ -97,7 +96,6 @@ bool ImageStore::decode(ByteRange range, Record& record)
         return false;
     currentRange_ = range;
     current_ = std::move(*image);
-    currentPremultiplied_ = ArgbPixels();
     return true;
 }
 
@@ -123,16 +121,7 @@ SharedPixels ImageStore::render(ByteRange range, int size)
     if (currentRange_ != range && !decode(range, record(range)))
         return blank(size);
 
-    SharedPixels fitted;
-    if (current_.width == size && current_.height == size) {
-        fitted = std::make_shared<const ArgbPixels>(current_);
-    } else {
-        // Both sizes usually scale the same image: premultiply it once.
-        if (currentPremultiplied_.pixels.empty())
-            currentPremultiplied_ = premultiplied(current_);
-        fitted = std::make_shared<const ArgbPixels>(
-            unpremultiplied(fitPremultipliedToSquare(currentPremultiplied_, size)));
-    }
+    SharedPixels fitted = std::make_shared<const ArgbPixels>(fitToSquare(current_, size));
     renders_.emplace_front(key, fitted);
     renderIndex_[key] = renders_.begin();
     renderBytes_ += pixelBytes(*fitted);

@@ -87,9 +87,9 @@ private:
     uint64_t pixelsLeft_;
     ExtractionWork work_;
 
-    // The last image decoded, and its premultiplied form once it had to be scaled.
+    // The last image decoded.
     std::optional<ByteRange> currentRange_;
-    ArgbPixels current_, currentPremultiplied_;
+    ArgbPixels current_;
 
     // Fitted renderings, most recently used first.
     using RenderKey = std::pair<ByteRange, int>;

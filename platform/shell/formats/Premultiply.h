@@ -13,6 +13,11 @@ namespace glyph {
 inline uint32_t premultiplyPixel(uint32_t pixel)
 {
     const uint32_t alpha = pixel >> 24;
+    // The two commonest cases, which the arithmetic below gives too.
+    if (alpha == 255)
+        return pixel;
+    if (alpha == 0)
+        return 0;
     uint32_t redBlue = (pixel & 0xFF00FF) * alpha;
     redBlue = ((redBlue + ((redBlue >> 8) & 0xFF00FF) + 0x800080) >> 8) & 0xFF00FF;
     uint32_t green = ((pixel >> 8) & 0xFF) * alpha;

@@ -21,6 +21,9 @@ struct Axis {
     std::vector<Tap> taps;
     std::vector<size_t> first; // taps of target t: [first[t], first[t + 1])
     uint64_t total = 1;
+    // The weight of a source pixel wholly inside a target pixel when shrinking (0 when growing):
+    // such pixels are summed first and multiplied once.
+    uint64_t whole = 0;
 };
 
 // Area coverage when shrinking (or keeping the size): target t spans [t * from, (t + 1) * from)
@@ -33,6 +36,7 @@ Axis axisTaps(int from, int to)
     axis.first.reserve(size_t(to) + 1);
     if (to <= from) {
         axis.total = uint64_t(from);
+        axis.whole = uint64_t(to);
         for (int t = 0; t < to; ++t) {
             axis.first.push_back(axis.taps.size());
             const int64_t begin = int64_t(t) * from, end = begin + from;
@@ -66,27 +70,38 @@ struct Line {
     std::vector<uint64_t> sums;
 };
 
-void scaleAcross(const uint32_t* in, const Axis& across, size_t targetWidth, Line& line)
+// `read` turns a stored pixel into the premultiplied one scaled (premultiplyPixel for straight
+// images, so that no premultiplied copy of a large image is made).
+template <typename Read>
+void scaleAcross(const uint32_t* in, Read read, const Axis& across, size_t targetWidth, Line& line)
 {
     line.sums.assign(targetWidth * 4, 0);
     for (size_t x = 0; x < targetWidth; ++x) {
+        uint64_t wholeA = 0, wholeR = 0, wholeG = 0, wholeB = 0;
         uint64_t a = 0, r = 0, g = 0, b = 0;
         for (size_t k = across.first[x]; k < across.first[x + 1]; ++k) {
-            const uint32_t p = in[across.taps[k].index];
+            const uint32_t p = read(in[across.taps[k].index]);
             const uint64_t w = across.taps[k].weight;
-            a += (p >> 24) * w;
-            r += ((p >> 16) & 0xFF) * w;
-            g += ((p >> 8) & 0xFF) * w;
-            b += (p & 0xFF) * w;
+            if (w == across.whole) {
+                wholeA += p >> 24;
+                wholeR += (p >> 16) & 0xFF;
+                wholeG += (p >> 8) & 0xFF;
+                wholeB += p & 0xFF;
+            } else {
+                a += (p >> 24) * w;
+                r += ((p >> 16) & 0xFF) * w;
+                g += ((p >> 8) & 0xFF) * w;
+                b += (p & 0xFF) * w;
+            }
         }
         uint64_t* out = &line.sums[x * 4];
-        out[0] = a, out[1] = r, out[2] = g, out[3] = b;
+        out[0] = a + wholeA * across.whole, out[1] = r + wholeR * across.whole;
+        out[2] = g + wholeG * across.whole, out[3] = b + wholeB * across.whole;
     }
 }
 
-} // namespace
-
-ArgbPixels scalePremultiplied(const ArgbPixels& source, int width, int height)
+template <typename Read>
+ArgbPixels scale(const ArgbPixels& source, Read read, int width, int height)
 {
     ArgbPixels target;
     target.width = std::max(width, 1);
@@ -94,8 +109,10 @@ ArgbPixels scalePremultiplied(const ArgbPixels& source, int width, int height)
     target.pixels.assign(size_t(target.width) * size_t(target.height), 0);
     if (source.width < 1 || source.height < 1)
         return target;
-    if (source.width == target.width && source.height == target.height)
-        return source;
+    if (source.width == target.width && source.height == target.height) {
+        std::transform(source.pixels.begin(), source.pixels.end(), target.pixels.begin(), read);
+        return target;
+    }
 
     // Columns first, then rows. Each target row needs a few source rows scaled across; the last two
     // are kept, since neighbouring target rows share their edge rows.
@@ -112,8 +129,8 @@ ArgbPixels scalePremultiplied(const ArgbPixels& source, int width, int height)
             Line* line = lines[0].index == row ? &lines[0] : lines[1].index == row ? &lines[1] : nullptr;
             if (!line) {
                 line = lines[0].index < lines[1].index ? &lines[0] : &lines[1];
-                scaleAcross(source.pixels.data() + size_t(row) * size_t(source.width), across,
-                            targetWidth, *line);
+                scaleAcross(source.pixels.data() + size_t(row) * size_t(source.width), read,
+                            across, targetWidth, *line);
                 line->index = row;
             }
             const uint64_t w = down.taps[k].weight;
@@ -132,6 +149,34 @@ ArgbPixels scalePremultiplied(const ArgbPixels& source, int width, int height)
     return target;
 }
 
+// `source` scaled to its fitPlacement in a size x size square of transparency.
+template <typename Read>
+ArgbPixels fit(const ArgbPixels& source, Read read, int size)
+{
+    size = std::max(size, 1);
+    ArgbPixels canvas;
+    canvas.width = canvas.height = size;
+    canvas.pixels.assign(size_t(size) * size_t(size), 0);
+    if (source.width < 1 || source.height < 1)
+        return canvas;
+
+    const FitPlacement place = fitPlacement(source.width, source.height, size);
+    const ArgbPixels scaled = scale(source, read, place.width, place.height);
+    for (int y = 0; y < scaled.height; ++y)
+        std::copy_n(scaled.pixels.begin() + ptrdiff_t(y) * scaled.width, scaled.width,
+                    canvas.pixels.begin() + ptrdiff_t(place.top + y) * size + place.left);
+    return canvas;
+}
+
+constexpr auto asStored = [](uint32_t pixel) { return pixel; };
+
+} // namespace
+
+ArgbPixels scalePremultiplied(const ArgbPixels& premultiplied, int width, int height)
+{
+    return scale(premultiplied, asStored, width, height);
+}
+
 FitPlacement fitPlacement(int width, int height, int size)
 {
     const int64_t longer = std::max({width, height, 1});
@@ -148,26 +193,14 @@ FitPlacement fitPlacement(int width, int height, int size)
 
 ArgbPixels fitPremultipliedToSquare(const ArgbPixels& premultiplied, int size)
 {
-    size = std::max(size, 1);
-    ArgbPixels canvas;
-    canvas.width = canvas.height = size;
-    canvas.pixels.assign(size_t(size) * size_t(size), 0);
-    if (premultiplied.width < 1 || premultiplied.height < 1)
-        return canvas;
-
-    const FitPlacement place = fitPlacement(premultiplied.width, premultiplied.height, size);
-    const ArgbPixels scaled = scalePremultiplied(premultiplied, place.width, place.height);
-    for (int y = 0; y < scaled.height; ++y)
-        std::copy_n(scaled.pixels.begin() + ptrdiff_t(y) * scaled.width, scaled.width,
-                    canvas.pixels.begin() + ptrdiff_t(place.top + y) * size + place.left);
-    return canvas;
+    return fit(premultiplied, asStored, size);
 }
 
 ArgbPixels fitToSquare(const ArgbPixels& straight, int size)
 {
     if (straight.width == size && straight.height == size)
         return straight;
-    return unpremultiplied(fitPremultipliedToSquare(premultiplied(straight), size));
+    return unpremultiplied(fit(straight, [](uint32_t pixel) { return premultiplyPixel(pixel); }, size));
 }
 
 } // namespace glyph
