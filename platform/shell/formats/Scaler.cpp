@@ -12,18 +12,36 @@ namespace {
 
 // The source pixels that make up the target pixels along one axis, with integer weights that sum
 // to `total` for every target pixel: exact rational weights, so that whole ratios average exactly
-// and no rounding builds up before the last step.
+// and no rounding builds up before the last step. When shrinking, the source pixels wholly inside
+// a target pixel all weigh `whole` and are kept as one run, so that they are summed first and
+// multiplied once; `taps` then holds only the partly covered pixels at the run's ends.
 struct Axis {
     struct Tap {
         int index;
         uint64_t weight;
     };
+    struct Run {
+        int begin = 0, end = 0;
+    };
     std::vector<Tap> taps;
     std::vector<size_t> first; // taps of target t: [first[t], first[t + 1])
+    std::vector<Run> wholes;   // the run of target t (empty when growing)
     uint64_t total = 1;
-    // The weight of a source pixel wholly inside a target pixel when shrinking (0 when growing):
-    // such pixels are summed first and multiplied once.
     uint64_t whole = 0;
+
+    // Calls visit(index, weight) for every source pixel of target t, in source order.
+    template <typename Visit>
+    void forEach(size_t t, Visit visit) const
+    {
+        size_t k = first[t];
+        const size_t end = first[t + 1];
+        for (; k < end && taps[k].index < wholes[t].begin; ++k)
+            visit(taps[k].index, taps[k].weight);
+        for (int s = wholes[t].begin; s < wholes[t].end; ++s)
+            visit(s, whole);
+        for (; k < end; ++k)
+            visit(taps[k].index, taps[k].weight);
+    }
 };
 
 // Area coverage when shrinking (or keeping the size): target t spans [t * from, (t + 1) * from)
@@ -34,16 +52,24 @@ Axis axisTaps(int from, int to)
 {
     Axis axis;
     axis.first.reserve(size_t(to) + 1);
+    axis.wholes.resize(size_t(to));
     if (to <= from) {
         axis.total = uint64_t(from);
         axis.whole = uint64_t(to);
         for (int t = 0; t < to; ++t) {
             axis.first.push_back(axis.taps.size());
             const int64_t begin = int64_t(t) * from, end = begin + from;
+            Axis::Run& run = axis.wholes[size_t(t)];
+            run.begin = run.end = int(begin / to);
             for (int64_t s = begin / to; s < from && s * to < end; ++s) {
                 const int64_t covered = std::min(end, (s + 1) * to) - std::max(begin, s * to);
-                if (covered > 0)
+                if (covered == to) {
+                    if (run.begin == run.end)
+                        run.begin = int(s);
+                    run.end = int(s) + 1;
+                } else if (covered > 0) {
                     axis.taps.push_back({int(s), uint64_t(covered)});
+                }
             }
         }
     } else {
@@ -77,26 +103,35 @@ void scaleAcross(const uint32_t* in, Read read, const Axis& across, size_t targe
 {
     line.sums.assign(targetWidth * 4, 0);
     for (size_t x = 0; x < targetWidth; ++x) {
+        // The whole pixels: consecutive, summed unweighted four channels at a time, each channel
+        // in a 16-bit lane of one word (B, R, G, A from the low end), which holds the sum of 256
+        // pixels before it is carried into the wide sums.
         uint64_t wholeA = 0, wholeR = 0, wholeG = 0, wholeB = 0;
-        uint64_t a = 0, r = 0, g = 0, b = 0;
+        const Axis::Run run = across.wholes[x];
+        for (const uint32_t* p = in + run.begin; p < in + run.end;) {
+            const uint32_t* const stop = p + std::min<ptrdiff_t>(in + run.end - p, 256);
+            uint64_t lanes = 0;
+            for (; p < stop; ++p) {
+                const uint64_t pixel = read(*p);
+                lanes += (pixel | pixel << 24) & 0x00FF00FF00FF00FFull;
+            }
+            wholeB += lanes & 0xFFFF;
+            wholeR += (lanes >> 16) & 0xFFFF;
+            wholeG += (lanes >> 32) & 0xFFFF;
+            wholeA += lanes >> 48;
+        }
+        uint64_t a = wholeA * across.whole, r = wholeR * across.whole;
+        uint64_t g = wholeG * across.whole, b = wholeB * across.whole;
         for (size_t k = across.first[x]; k < across.first[x + 1]; ++k) {
             const uint32_t p = read(in[across.taps[k].index]);
             const uint64_t w = across.taps[k].weight;
-            if (w == across.whole) {
-                wholeA += p >> 24;
-                wholeR += (p >> 16) & 0xFF;
-                wholeG += (p >> 8) & 0xFF;
-                wholeB += p & 0xFF;
-            } else {
-                a += (p >> 24) * w;
-                r += ((p >> 16) & 0xFF) * w;
-                g += ((p >> 8) & 0xFF) * w;
-                b += (p & 0xFF) * w;
-            }
+            a += (p >> 24) * w;
+            r += ((p >> 16) & 0xFF) * w;
+            g += ((p >> 8) & 0xFF) * w;
+            b += (p & 0xFF) * w;
         }
         uint64_t* out = &line.sums[x * 4];
-        out[0] = a + wholeA * across.whole, out[1] = r + wholeR * across.whole;
-        out[2] = g + wholeG * across.whole, out[3] = b + wholeB * across.whole;
+        out[0] = a, out[1] = r, out[2] = g, out[3] = b;
     }
 }
 
@@ -124,8 +159,7 @@ ArgbPixels scale(const ArgbPixels& source, Read read, int width, int height)
     std::vector<uint64_t> sums(targetWidth * 4);
     for (int y = 0; y < target.height; ++y) {
         std::fill(sums.begin(), sums.end(), 0);
-        for (size_t k = down.first[size_t(y)]; k < down.first[size_t(y) + 1]; ++k) {
-            const int row = down.taps[k].index;
+        down.forEach(size_t(y), [&](int row, uint64_t weight) {
             Line* line = lines[0].index == row ? &lines[0] : lines[1].index == row ? &lines[1] : nullptr;
             if (!line) {
                 line = lines[0].index < lines[1].index ? &lines[0] : &lines[1];
@@ -133,10 +167,9 @@ ArgbPixels scale(const ArgbPixels& source, Read read, int width, int height)
                             across, targetWidth, *line);
                 line->index = row;
             }
-            const uint64_t w = down.taps[k].weight;
             for (size_t i = 0; i < sums.size(); ++i)
-                sums[i] += line->sums[i] * w;
-        }
+                sums[i] += line->sums[i] * weight;
+        });
         // Rounded to nearest; rounding is monotonic, so no colour ends above its alpha.
         uint32_t* out = target.pixels.data() + size_t(y) * targetWidth;
         for (size_t x = 0; x < targetWidth; ++x) {
