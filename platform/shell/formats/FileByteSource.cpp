@@ -62,10 +62,16 @@ bool FileByteSource::preadFully(uint64_t offset, std::span<uint8_t> out) const
 
 const FileByteSource::Block& FileByteSource::block(uint64_t index) const
 {
+    // Reads mostly come in runs within one block: try the last one used first.
+    if (lastUsed_ && lastUsed_->index == index) {
+        lastUsed_->lastUse = ++useClock_;
+        return *lastUsed_;
+    }
     Block* victim = &blocks_[0];
     for (Block& b : blocks_) {
         if (b.index == index) {
             b.lastUse = ++useClock_;
+            lastUsed_ = &b;
             return b;
         }
         if (b.lastUse < victim->lastUse)
@@ -75,6 +81,7 @@ const FileByteSource::Block& FileByteSource::block(uint64_t index) const
         victim->data = std::make_unique_for_overwrite<uint8_t[]>(kBlockSize);
     victim->index = index;
     victim->lastUse = ++useClock_;
+    lastUsed_ = victim;
     victim->filled = 0;
     const uint64_t start = index * kBlockSize;
     const uint64_t want = size_ - start < kBlockSize ? size_ - start : kBlockSize;

@@ -51,6 +51,7 @@ private:
     uint64_t size_;
     mutable std::array<Block, kBlockCount> blocks_;
     mutable uint64_t useClock_ = 0;
+    mutable Block* lastUsed_ = nullptr; // one of blocks_
     mutable uint64_t bytesFetched_ = 0;
 };
 
