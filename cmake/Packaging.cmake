@@ -26,6 +26,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # the packager's umask).
 configure_file(${GLYPH_PACKAGING_DIR}/fix-staged.cmake.in ${CMAKE_BINARY_DIR}/packaging/fix-staged.cmake @ONLY)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_BINARY_DIR}/packaging/fix-staged.cmake)
+# ... and the .deb's own members given the modes dpkg-deb gives them, whatever the umask.
+set(CPACK_POST_BUILD_SCRIPTS ${GLYPH_PACKAGING_DIR}/fix-archive.cmake)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${GLYPH_DEB_MAINTAINER})

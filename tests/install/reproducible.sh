@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from this build tree twice with SOURCE_DATE_EPOCH set to the date of
 # the changelog's newest entry (as Debian's package builds do), the second a few seconds later in
-# another time zone and locale, and requires the two .deb files to be byte-identical, with every
-# file dated SOURCE_DATE_EPOCH. A third build under umask 077 must hold the same files with the
-# same modes (cpack gives the .deb's own ar members the umask's modes; dpkg ignores those).
+# another time zone and locale, and a third under umask 077, and requires the .deb files to be
+# byte-identical, with every file dated SOURCE_DATE_EPOCH.
 #   reproducible.sh CPACK BUILD_DIR VERSION
 set -euo pipefail
 cpack=$1
@@ -52,12 +51,12 @@ for part in --ctrl-tarfile --fsys-tarfile; do
     [ -z "$others" ] || fail "files not dated $stamp: $others"
 done
 
-# The packager's umask changes neither the files nor their modes.
+# The packager's umask changes neither the files' modes nor those of the archive's members.
 restricted=$( (umask 077 && package restricted))
-for part in --ctrl-tarfile --fsys-tarfile; do
-    cmp <(dpkg-deb "$part" "$first") <(dpkg-deb "$part" "$restricted") || {
-        diff <(dpkg-deb "$part" "$first" | tar -tv) <(dpkg-deb "$part" "$restricted" | tar -tv) | head -n 20
-        fail "a build under umask 077 packs other files or modes ($part)"
-    }
-done
-echo "the same files and modes under umask 077"
+if ! cmp "$first" "$restricted"; then
+    diff <(ar tv "$first") <(ar tv "$restricted") || true
+    diff <(dpkg-deb --fsys-tarfile "$first" | tar -tv) <(dpkg-deb --fsys-tarfile "$restricted" | tar -tv) |
+        head -n 20 || true
+    fail "a build under umask 077 differs"
+fi
+echo "byte-identical under umask 077"
