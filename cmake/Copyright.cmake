@@ -3,6 +3,7 @@
 # licence's text filled in, the text indented by one space and its empty lines written as " .".
 function(glyph_write_copyright license output)
   file(READ ${license} content)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${license})
   if(NOT content MATCHES "^MIT License\n+((Copyright \\(c\\) [^\n]+\n)+)\n*(.+)$")
     message(FATAL_ERROR "${license} is no longer the MIT licence with its copyright lines: "
                         "update packaging/copyright.in and cmake/Copyright.cmake")

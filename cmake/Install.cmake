@@ -1,7 +1,7 @@
 # Installing Glyphbrowser on a Linux desktop. The programs install from app/ and tools/; this file
-# adds the menu entry, the icons, the AppStream metadata, the manual pages and the thumbnailer
-# entry, all under GNUInstallDirs paths so that any prefix and DESTDIR work. The Debian package
-# (cmake/Packaging.cmake) packs the same files.
+# adds the menu entry, the icons, the AppStream metadata, the manual pages, the thumbnailer entry
+# and the documentation folder, all under GNUInstallDirs paths so that any prefix and DESTDIR
+# work. The Debian package (cmake/Packaging.cmake) packs the same files.
 include(GNUInstallDirs)
 
 set(GLYPH_APP_ID io.github.glyphbrowser.Glyphbrowser)
