@@ -6,13 +6,13 @@ BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-qpa-pl
                 libspng-dev pkg-config qt6-translations-l10n fonts-ipafont-gothic fonts-liberation2)
 # Running every test: the sanitizer and fuzzing compiler, the X server for the end-to-end tests and
 # the tools that drive and observe it, the desktop-integration validators, the tools the install
-# tests read manual pages, metadata and the program icon's SVG with, and the desktops' thumbnail
-# services the thumbnailer test drives (Xfce's tumbler on a D-Bus session bus, GNOME's thumbnail
-# factory through Python with its bubblewrap sandbox).
+# tests read manual pages, metadata and the program icon's SVG with, lintian for the Debian package,
+# and the desktops' thumbnail services the thumbnailer test drives (Xfce's tumbler on a D-Bus
+# session bus, GNOME's thumbnail factory through Python with its bubblewrap sandbox).
 TEST_PACKAGES=("${BUILD_PACKAGES[@]}" clang-14 libclang-rt-14-dev llvm-14 xvfb xauth xdotool xclip
                imagemagick x11-utils util-linux desktop-file-utils appstream dpkg-dev file openbox
                librsvg2-bin libxml2-utils man-db tumbler dbus python3-gi gir1.2-gnomedesktop-3.0
-               bubblewrap)
+               bubblewrap lintian)
 
 need_packages() {
     local missing=()

@@ -1,13 +1,16 @@
 // The real program on the X11 platform: the first icon of a file named on the command line shows
 // at 32 x 32 in the large-icon view and at 16 x 16 in the small-icon view, and File > Exit from
-// the keyboard ends the program with status 0.
+// the keyboard ends the program with status 0. The window's picture is kept as main-window.png
+// (the README's and the AppStream screenshot: tests/e2e/main-window.png is a copy).
 
 #include "ScreenPattern.h"
 #include "XServer.h"
 #include "tests/fixtures/IconFixtureBuilder.h"
 
 #include <QDir>
+#include <QHash>
 #include <QProcess>
+#include <QRect>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,6 +22,25 @@ using screen_pattern::pattern;
 QPoint find(const QImage& screen, const fixture::Pixels& p)
 {
     return screen_pattern::find(screen, screen_pattern::asImage(p));
+}
+
+// The window's place on the screen, from xdotool; empty when it cannot be read.
+QRect geometry(const XServer& x, const QString& window)
+{
+    QHash<QString, int> values;
+    const QByteArray shell = x.run(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", window});
+    for (const QByteArray& line : shell.split('\n')) {
+        const int equals = line.indexOf('=');
+        bool ok = false;
+        const int value = line.mid(equals + 1).trimmed().toInt(&ok);
+        if (equals > 0 && ok)
+            values.insert(QString::fromLatin1(line.left(equals)), value);
+    }
+    for (const char* key : {"X", "Y", "WIDTH", "HEIGHT"}) {
+        if (!values.contains(QLatin1String(key)))
+            return {};
+    }
+    return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
 }
 
 } // namespace
@@ -46,12 +68,15 @@ private slots:
         program.setWorkingDirectory(dir.path());
         program.start(GLYPHBROWSER, {file});
         QVERIFY(program.waitForStarted());
-        QVERIFY2(!x.focusWindow("Glyphbrowser").isEmpty(), "the main window did not appear");
+        const QString window = x.focusWindow("Glyphbrowser");
+        QVERIFY2(!window.isEmpty(), "the main window did not appear");
         QTest::qWait(1500); // let it paint
 
         const QImage screen = x.screenshot();
         QVERIFY(!screen.isNull());
-        screen.save(QStringLiteral(SCREENSHOT_DIR "/main-window.png"));
+        const QRect frame = geometry(x, window);
+        QVERIFY2(!frame.isEmpty() && screen.rect().contains(frame), "the window's geometry is unknown or off the screen");
+        QVERIFY(screen.copy(frame).save(QStringLiteral(SCREENSHOT_DIR "/main-window.png")));
         const QPoint at32 = find(screen, pattern(32));
         const QPoint at16 = find(screen, pattern(16));
         QVERIFY2(at32.x() >= 0, "the 32 x 32 icon is not on the screen");

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds the Debian package from this build tree with cpack, checks its control fields and
-# contents, installs it into the system with apt-get, runs the installed programs' entry points
-# from /usr, and purges it again. Needs root (exit 77, a skip, otherwise).
-#   deb.sh CPACK BUILD_DIR VERSION
+# contents, runs lintian on it as a Debian maintainer would, installs it into the system with
+# apt-get, runs the installed programs' entry points from /usr, and purges it again. Needs root
+# (exit 77, a skip, otherwise).
+#   deb.sh CPACK BUILD_DIR VERSION HOMEPAGE
 set -euo pipefail
 cpack=$1
 build=$2
 version=$3
+homepage=$4
 id=io.github.glyphbrowser.Glyphbrowser
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -44,14 +46,23 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = glyphbrowser ] || fail "Package is '$(field Package)'"
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)'"
 [ "$(field Section)" = graphics ] || fail "Section is '$(field Section)'"
-[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+[ "$(field Homepage)" = "$homepage" ] || fail "Homepage is '$(field Homepage)', not $homepage"
+# A maintainer who can be written to: "Name <address>", not a reserved example domain.
+maintainer=$(field Maintainer)
+[[ "$maintainer" =~ ^[^\<\>@]*[^\<\>@\ ]\ \<[^\<\>@\ ]+@[^\<\>@\ ]+\.[^\<\>@\ ]+\>$ ]] ||
+    fail "Maintainer '$maintainer' is not 'Name <address>'"
+[[ ! "$maintainer" =~ @([^\>]*\.)?(example\.(com|org|net)|example|invalid|localhost|test)\> ]] ||
+    fail "Maintainer '$maintainer' has a placeholder address"
 [ -n "$(field Description)" ] || fail "no Description"
 depends=$(field Depends)
 for package in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins qt6-translations-l10n libspng0 libc6; do
     [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"
 done
 [[ "$depends" != *libasan* ]] || fail "a sanitizer build was packaged: $depends"
-[[ "$(field Recommends)" == *fonts-ipafont-gothic* ]] || fail "Recommends lacks a Japanese font"
+recommends=$(field Recommends)
+for package in fonts-ipafont-gothic fonts-liberation2 qt6-wayland; do
+    [[ "$recommends" == *"$package"* ]] || fail "Recommends lacks $package: $recommends"
+done
 
 # --- contents
 dpkg-deb -c "$deb" | awk '{print $6}' >"$tmp/contents"
@@ -62,6 +73,34 @@ for path in usr/bin/glyphbrowser usr/bin/glyphbrowser-extract \
     usr/share/man/man1/glyphbrowser.1 usr/share/man/man1/glyphbrowser-extract.1; do
     grep -qE "^\./$path(\.gz)?$" "$tmp/contents" || fail "the package lacks /$path"
 done
+
+# --- the programs stripped as dh_strip leaves them: no symbol table, no .comment or .note
+dpkg-deb -x "$deb" "$tmp/root"
+for program in glyphbrowser glyphbrowser-extract; do
+    sections=$(readelf -SW "$tmp/root/usr/bin/$program" | grep -oE '\] \.[^ ]+' | cut -c3-)
+    for section in .symtab .comment .note .debug_info; do
+        ! grep -qxF -- "$section" <<<"$sections" || fail "/usr/bin/$program keeps its $section section"
+    done
+done
+
+# --- lintian, as a Debian maintainer runs it: no error and no warning; of its informational tags
+# none about hardening (fortified functions, PIE, relro, bindnow) or stripping. The others are shown.
+command -v lintian >/dev/null || fail "lintian is not installed (Debian package lintian)"
+status=0
+lintian --display-info --fail-on error,warning "$deb" >"$tmp/lintian" 2>"$tmp/lintian.err" || status=$?
+if [ -s "$tmp/lintian" ]; then
+    echo "lintian:"
+    cat "$tmp/lintian"
+else
+    echo "lintian: no tags"
+fi
+case $status in
+0) ;;
+2) fail "lintian reports errors or warnings" ;;
+*) cat "$tmp/lintian.err" >&2; fail "lintian failed to run (status $status)" ;;
+esac
+! grep -qE '^I: [^ ]+: (hardening-|binary-has-unneeded-section|unstripped-)' "$tmp/lintian" ||
+    fail "lintian reports a hardening flag or a strip missing"
 
 # --- install it into the system, use it, remove it
 "${apt[@]}" install --no-install-recommends "$deb" >"$tmp/install.log" 2>&1 ||

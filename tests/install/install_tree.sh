@@ -2,13 +2,15 @@
 # Installs the build into a private DESTDIR (prefix /usr) and checks what lands there: every file,
 # the menu entry and the metadata against the freedesktop and AppStream validators and this
 # machine's MIME database, the thumbnailer entry against the menu entry, the manual pages, and
-# the installed programs.
-#   install_tree.sh CMAKE BUILD_DIR VERSION ICON_SIZES
+# the installed programs, the documentation folder.
+#   install_tree.sh CMAKE BUILD_DIR VERSION ICON_SIZES SOURCE_DIR HOMEPAGE
 set -euo pipefail
 cmake=$1
 build=$2
 version=$3
 read -r -a sizes <<<"$4"
+source_dir=$5
+homepage=$6
 
 id=io.github.glyphbrowser.Glyphbrowser
 tmp=$(mktemp -d)
@@ -125,7 +127,8 @@ fi
 
 # --- the AppStream metadata
 if [ -f "$metainfo" ]; then
-    out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate: $out"
+    out=$(appstreamcli validate --no-net --pedantic "$metainfo" 2>&1) || fail "appstreamcli validate: $out"
+    echo "appstreamcli validate --no-net --pedantic: $out"
     out=$(appstreamcli validate-tree --no-net "$tmp/root" 2>&1) || fail "appstreamcli validate-tree: $out"
     xml() { xmllint --xpath "$1" "$metainfo" 2>/dev/null || true; }
     [ "$(xml 'string(/component/id)')" = "$id" ] || fail "metainfo id is not $id"
@@ -140,6 +143,53 @@ if [ -f "$metainfo" ]; then
     for type in $(xml '/component/provides/mediatype/text()'); do
         grep -qxF "$type" <<<"${desktop_types:-}" || fail "metainfo mediatype $type not in the menu entry"
     done
+    [ "$(xml 'string(/component/url[@type="homepage"])')" = "$homepage" ] ||
+        fail "the homepage url is '$(xml 'string(/component/url[@type="homepage"])')', not $homepage"
+    [ -n "$(xml 'string(/component/developer[@id]/name)')" ] || fail "no <developer id> with a <name>"
+    [ "$(xml 'string(/component/content_rating/@type)')" = oars-1.1 ] || fail "no OARS 1.1 content rating"
+    [ -n "$(xml 'string(/component/releases/release[1]/@date)')" ] || fail "the newest release has no date"
+    # The screenshot: the picture shipped in the documentation folder, at its place in this
+    # version's sources on the homepage.
+    shot=$(xml 'string(/component/screenshots/screenshot[@type="default"]/image[@type="source"])')
+    prefix="$homepage/raw/v$version/"
+    if [[ "$shot" != "$prefix"* ]]; then
+        fail "the default screenshot '$shot' is not under $prefix"
+    elif ! cmp -s "$source_dir/${shot#"$prefix"}" "$usr/share/doc/glyphbrowser/$(basename "$shot")"; then
+        fail "the screenshot ${shot#"$prefix"} is not in the sources or not shipped in share/doc/glyphbrowser"
+    elif ! file -b "$source_dir/${shot#"$prefix"}" | grep -q '^PNG image data'; then
+        fail "the screenshot is no PNG"
+    fi
+fi
+
+# --- the documentation: the users' README with the pictures it shows, the licence in Debian's
+# machine-readable copyright format (and no second copy), the changelog of this version
+doc=$usr/share/doc/glyphbrowser
+for file in README.md copyright changelog.gz; do
+    [ -f "$doc/$file" ] || fail "share/doc/glyphbrowser/$file missing"
+done
+[ ! -e "$doc/LICENSE" ] || fail "share/doc/glyphbrowser/LICENSE beside the copyright file"
+if [ -f "$doc/README.md" ]; then
+    for picture in $(grep -oE '!\[[^]]*\]\([^)]+\)' "$doc/README.md" | sed -E 's/.*\(([^)]+)\)/\1/'); do
+        [ -f "$doc/$picture" ] || fail "README.md shows $picture, which is not installed beside it"
+    done
+    # For users: nothing about building or testing the program.
+    if grep -nE 'tools/|cmake|cpack|ctest|build/|test\.sh' "$doc/README.md"; then
+        fail "the installed README.md speaks of building or testing"
+    fi
+fi
+if [ -f "$doc/copyright" ]; then
+    head -n 1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+        fail "copyright is not in the machine-readable format"
+    # The Expat paragraph is the project's LICENSE, word for word.
+    sed -n '/^License: Expat$/,/^$/{/^License:/d;/^$/d;s/^ //;s/^\.$//;p}' "$doc/copyright" >"$tmp/expat"
+    sed -n '/^Copyright (c)/,${/^Copyright (c)/d;p}' "$source_dir/LICENSE" | sed '/./,$!d' >"$tmp/license"
+    diff -u "$tmp/license" "$tmp/expat" >/dev/null || fail "copyright's Expat text differs from LICENSE: $(diff "$tmp/license" "$tmp/expat" | head -5)"
+    grep -q "^Copyright: $(sed -n 's/^Copyright (c) //p' "$source_dir/LICENSE" | head -n 1)$" "$doc/copyright" ||
+        fail "copyright lacks LICENSE's copyright line"
+fi
+if [ -f "$doc/changelog.gz" ]; then
+    zcat "$doc/changelog.gz" | head -n 1 | grep -q "^glyphbrowser ($version) " ||
+        fail "the changelog's newest entry is not $version: $(zcat "$doc/changelog.gz" | head -n 1)"
 fi
 
 # --- the installed tool runs

@@ -1,0 +1,35 @@
+# Run by cpack (CPACK_POST_BUILD_SCRIPTS) on each .deb it made: the modes in the headers of the
+# archive's own members (debian-binary, control.tar.*, data.tar.*) set to rw-r--r--, as dpkg-deb
+# writes them; cpack takes them from its temporary files, that is from the packager's umask.
+# The ar format: "!<arch>\n", then per member a 60-character header (name 16, date 12, owner 6,
+# group 6, mode 8, size 10, "`\n") and its data, padded to an even length.
+foreach(deb IN LISTS CPACK_PACKAGE_FILES)
+  if(NOT deb MATCHES "\\.deb$")
+    continue()
+  endif()
+  file(SIZE "${deb}" length)
+  file(READ "${deb}" magic LIMIT 8)
+  if(NOT magic STREQUAL "!<arch>\n")
+    message(FATAL_ERROR "${deb} is no ar archive")
+  endif()
+  set(mode_file "${deb}.mode")
+  file(WRITE "${mode_file}" "100644  ")
+  set(at 8)
+  while(at LESS length)
+    file(READ "${deb}" header OFFSET ${at} LIMIT 60)
+    string(LENGTH "${header}" header_length)
+    string(SUBSTRING "${header}" 48 10 size)
+    string(STRIP "${size}" size)
+    if(NOT header_length EQUAL 60 OR NOT header MATCHES "`\n$" OR NOT size MATCHES "^[0-9]+$")
+      message(FATAL_ERROR "${deb}: no ar member header at byte ${at}")
+    endif()
+    math(EXPR mode_at "${at} + 40")
+    execute_process(COMMAND dd "of=${deb}" bs=1 seek=${mode_at} conv=notrunc status=none
+                    INPUT_FILE "${mode_file}" RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "dd could not write the member's mode into ${deb} (${status})")
+    endif()
+    math(EXPR at "${at} + 60 + ${size} + ${size} % 2")
+  endwhile()
+  file(REMOVE "${mode_file}")
+endforeach()
