@@ -91,7 +91,9 @@ bool overwrite(const std::string& path, const struct stat& seen, std::string_vie
     if (bytes.size() > old.size() && ::fallocate(file.get(), 0, 0, off_t(bytes.size())) != 0 &&
         errno != EOPNOTSUPP && errno != ENOSYS) {
         error = systemError("cannot write " + path, errno);
-        ::ftruncate(file.get(), opened.st_size); // frees what a partial reservation took
+        // A partial reservation may have lengthened the file: give it back its old length.
+        if (::ftruncate(file.get(), opened.st_size) != 0)
+            error += "; " + systemError("cannot restore the length of " + path, errno);
         return false;
     }
     if (replaceContents(file.get(), bytes)) {
