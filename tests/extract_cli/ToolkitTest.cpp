@@ -29,6 +29,8 @@ private slots:
     void selection();
     void standardOutput_data();
     void standardOutput();
+    void cursors_data();
+    void cursors();
     void severalFiles();
     void version();
 
@@ -385,6 +387,79 @@ void ToolkitTest::standardOutput()
     } else {
         QCOMPARE(r.out, output);
     }
+}
+
+void ToolkitTest::cursors_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("listing");
+    QTest::addColumn<Files>("expected");
+
+    const auto cursorImage = [](int side, int bpp, uint16_t x, uint16_t y) {
+        fixture::Image i = image(side, side, bpp);
+        i.hotspotX = x;
+        i.hotspotY = y;
+        return i;
+    };
+    const std::vector<fixture::Image> arrow = {cursorImage(32, 1, 3, 300), cursorImage(48, 4, 7, 40)};
+    fixture::Group cursorGroup = group("ARROW", arrow);
+    cursorGroup.cursor = true;
+    const auto built = fixture::buildPe({group(uint16_t(1), {image(32, 32, 8)}), cursorGroup});
+    // A cursor file's entry: its size as bytes, no colour count (a cursor group stores none),
+    // then the hotspot from the RT_CURSOR; the image's bytes after the hotspot.
+    QList<Piece> pieces;
+    for (const fixture::Image& i : arrow) {
+        QByteArray head;
+        head.append(char(i.pixels.width)).append(char(i.pixels.height)).append(2, '\0');
+        append16(head, i.hotspotX);
+        append16(head, i.hotspotY);
+        pieces << Piece{head, stored(i)};
+    }
+    const QString pe = write("cursors.exe", built.bytes);
+    QTest::newRow("PE cursor group") << pe << QStringList{"--ico", "DIR"}
+                                     << QByteArray("1\n1\tARROW\t1:32x32x1\t1:32x32x1\n")
+                                     << Files{{"1.cur", assemble(pieces, 2)}};
+    QTest::newRow("PE cursor group, every image")
+        << pe << QStringList{"--images", "--png-all", "DIR"}
+        << "2\n1\tARROW\t1\t32x32x1\tdib\t" + QByteArray::number(pieces[0].bytes.size()) + "\t*\t*\n"
+           "1\tARROW\t2\t48x48x4\tdib\t" + QByteArray::number(pieces[1].bytes.size()) + "\t-\t-\n"
+        << Files{{"1-32x32-1.png", {}}, {"1-48x48-4.png", {}}};
+
+    // A cursor file: written back as it is.
+    const auto cur = fixture::buildCur({cursorImage(32, 8, 5, 6), cursorImage(16, 4, 1, 2)});
+    QTest::newRow("cursor file") << write("pointer.cur", cur.bytes) << QStringList{"--ico", "DIR"}
+                                 << QByteArray("1\n1\t-\t1:32x32x8\t2:16x16x4\n")
+                                 << Files{{"1.cur", QByteArray(reinterpret_cast<const char*>(cur.bytes.data()),
+                                                               qsizetype(cur.bytes.size()))}};
+}
+
+void ToolkitTest::cursors()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, listing);
+    QFETCH(Files, expected);
+
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    options.replaceInStrings(QRegularExpression("^DIR$"), out.path());
+    const Run r = run(QStringList{"--cursors"} + options + QStringList{file});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.err, QByteArray());
+    QCOMPARE(r.out, listing);
+    const Files written = filesIn(out.path());
+    QCOMPARE(written.keys(), expected.keys());
+    for (const QString& name : expected.keys()) {
+        if (name.endsWith(".png"))
+            QVERIFY2(!QImage::fromData(written[name], "PNG").isNull(), qPrintable(name));
+        else
+            QVERIFY2(written[name] == expected[name], qPrintable(name + " differs"));
+    }
+    // Without --cursors the same file's cursors are not icons.
+    const Run icons = run({file});
+    QCOMPARE(icons.status, 0);
+    QVERIFY2(!icons.out.contains("ARROW") && !icons.out.contains("\t1:32x32x1"), icons.out.constData());
 }
 
 void ToolkitTest::severalFiles()
