@@ -33,6 +33,7 @@ private slots:
     void cursors();
     void severalFiles();
     void version();
+    void everyOptionDocumented();
 
 private:
     QString write(const QString& name, const std::vector<uint8_t>& bytes);
@@ -493,6 +494,30 @@ void ToolkitTest::version()
     QCOMPARE(r.status, 0);
     QVERIFY2(QRegularExpression("^glyphbrowser-extract \\d+\\.\\d+\\.\\d+\\n$").match(QString(r.out)).hasMatch(),
              r.out.constData());
+}
+
+// --help and the manual page carry every option, and the manual's examples use each mode.
+void ToolkitTest::everyOptionDocumented()
+{
+    const Run help = run({"--help"});
+    QCOMPARE(help.status, 0);
+    QFile page(MAN_PAGE);
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QByteArray manual = page.readAll();
+    const qsizetype examples = manual.indexOf(".SH EXAMPLES");
+    QVERIFY(examples > 0);
+    const QByteArray exampleSection = manual.mid(examples, manual.indexOf(".SH", examples + 1) - examples);
+    for (const QByteArray option : {"--images", "--ico", "--png", "--png-all", "--icon", "--group",
+                                    "--cursors", "--thumbnail", "--help", "--version"}) {
+        QVERIFY2(help.out.contains(option + " ") || help.out.contains(option + "\n"), option.constData());
+        QByteArray roff = option;
+        roff.replace("-", "\\-");
+        QVERIFY2(manual.contains(roff), option.constData());
+        if (option == "--help" || option == "--version")
+            continue;
+        QVERIFY2(help.out.mid(help.out.indexOf("Examples:")).contains(option + " "), option.constData());
+        QVERIFY2(exampleSection.contains(roff + " "), option.constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(ToolkitTest)

@@ -79,9 +79,11 @@ Examples:
   glyphbrowser-extract --images app.exe        list every image
   glyphbrowser-extract --ico icons app.exe     icons/1.ico, icons/2.ico, ...
   glyphbrowser-extract --ico - --group MAINICON app.exe > main.ico
+  glyphbrowser-extract --png shown app.exe     shown/1-32.png, shown/1-16.png, ...
   glyphbrowser-extract --png-all images --icon 2 app.exe
   glyphbrowser-extract --cursors --ico cursors app.exe
   glyphbrowser-extract *.dll                   several files, one run
+  glyphbrowser-extract --thumbnail 128 setup.exe setup.png
 
 Exit status:
   0  every FILE was read and everything asked for written; also when a
