@@ -152,6 +152,7 @@ void ToolkitTest::icoFiles_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<Files>("expected");
     QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("message"); // after "glyphbrowser-extract: FILE: "
 
     const std::vector<fixture::Image> main = {png(256, 256), image(48, 48, 32), image(32, 32, 24),
                                               image(32, 32, 8), image(16, 16, 4), image(16, 16, 1)};
@@ -162,13 +163,13 @@ void ToolkitTest::icoFiles_data()
             << write("pe32.exe", built.bytes) << QStringList{}
             << Files{{"1.ico", assemble(groupPieces(built, "rsrc", 0, main))},
                      {"2.ico", assemble(groupPieces(built, "rsrc", 1, seven))}}
-            << 0;
+            << 0 << QByteArray();
         QTest::newRow("--icon 2") << write("pe32.exe", built.bytes) << QStringList{"--icon", "2"}
-                                  << Files{{"2.ico", assemble(groupPieces(built, "rsrc", 1, seven))}} << 0;
+                                  << Files{{"2.ico", assemble(groupPieces(built, "rsrc", 1, seven))}} << 0 << QByteArray();
         QTest::newRow("--group MAINICON") << write("pe32.exe", built.bytes) << QStringList{"--group", "MAINICON"}
-                                          << Files{{"1.ico", assemble(groupPieces(built, "rsrc", 0, main))}} << 0;
+                                          << Files{{"1.ico", assemble(groupPieces(built, "rsrc", 0, main))}} << 0 << QByteArray();
         QTest::newRow("--group #7") << write("pe32.exe", built.bytes) << QStringList{"--group=#7"}
-                                    << Files{{"2.ico", assemble(groupPieces(built, "rsrc", 1, seven))}} << 0;
+                                    << Files{{"2.ico", assemble(groupPieces(built, "rsrc", 1, seven))}} << 0 << QByteArray();
     }
     {
         // The entries' fields are the group's, not the images' own: kept as they are stored.
@@ -183,7 +184,7 @@ void ToolkitTest::icoFiles_data()
         const auto built = fixture::buildPe({group(uint16_t(1), images)}, options);
         QTest::newRow("PE32+, entry fields that disagree with the images")
             << write("pe64.exe", built.bytes) << QStringList{}
-            << Files{{"1.ico", assemble(groupPieces(built, "rsrc", 0, images))}} << 0;
+            << Files{{"1.ico", assemble(groupPieces(built, "rsrc", 0, images))}} << 0 << QByteArray();
     }
     {
         const std::vector<fixture::Image> a = {image(32, 32, 4), image(16, 16, 4)}, b = {image(32, 32, 1)};
@@ -191,7 +192,7 @@ void ToolkitTest::icoFiles_data()
         QTest::newRow("NE") << write("old.dll", built.bytes) << QStringList{}
                             << Files{{"1.ico", assemble(groupPieces(built, "ne", 0, a))},
                                      {"2.ico", assemble(groupPieces(built, "ne", 1, b))}}
-                            << 0;
+                            << 0 << QByteArray();
     }
     {
         const std::vector<fixture::Image> images = {image(16, 16, 8), withSlack(png(64, 64), 5), image(32, 32, 32)};
@@ -200,7 +201,7 @@ void ToolkitTest::icoFiles_data()
         for (size_t i = 0; i < images.size(); ++i)
             pieces << piece(built, "ico.entry[" + std::to_string(i) + "]", images[i]);
         QTest::newRow("icon file") << write("file.ico", built.bytes) << QStringList{}
-                                   << Files{{"1.ico", assemble(pieces)}} << 0;
+                                   << Files{{"1.ico", assemble(pieces)}} << 0 << QByteArray();
     }
     {
         // Image 2 of group 1 names an RT_ICON that is not there; group 2 has no image left.
@@ -210,7 +211,8 @@ void ToolkitTest::icoFiles_data()
         built.put16(built.at("rsrc.groupData[1].entry[0]") + 12, 998);
         QTest::newRow("missing images")
             << write("missing.exe", built.bytes) << QStringList{}
-            << Files{{"1.ico", assemble(groupPieces(built, "rsrc", 0, images, {0, 2}))}} << 1;
+            << Files{{"1.ico", assemble(groupPieces(built, "rsrc", 0, images, {0, 2}))}} << 1
+            << QByteArray("icon 2 has no image to write");
     }
     {
         // A byte count in the group that is not the image's: the file gets the true count, so
@@ -220,7 +222,23 @@ void ToolkitTest::icoFiles_data()
         built.put32(built.at("rsrc.groupData[0].entry[0]") + 8, 5000);
         QTest::newRow("group's byte count wrong")
             << write("count.exe", built.bytes) << QStringList{}
-            << Files{{"1.ico", assemble(groupPieces(built, "rsrc", 0, images))}} << 0;
+            << Files{{"1.ico", assemble(groupPieces(built, "rsrc", 0, images))}} << 0 << QByteArray();
+    }
+    {
+        // 256 entries that all name one image of 17 MiB: a file past the 32-bit offsets of the
+        // format. Nothing is written (the offsets would wrap round), and it is reported.
+        fixture::Image big = withSlack(image(16, 16, 8), 17 << 20);
+        auto built = fixture::buildPe({group(uint16_t(1), std::vector<fixture::Image>(256, image(1, 1, 1))),
+                                       group(uint16_t(2), {big}), group(uint16_t(3), {image(16, 16, 4)})});
+        const uint16_t bigId = 257; // the images' IDs run from 1 in order
+        const uint32_t bigBytes = uint32_t(stored(big).size());
+        for (size_t i = 0; i < 256; ++i) {
+            const size_t entry = built.at("rsrc.groupData[0].entry[" + std::to_string(i) + "]");
+            built.put32(entry + 8, bigBytes);
+            built.put16(entry + 12, bigId);
+        }
+        QTest::newRow("past 4 GiB") << write("huge.exe", built.bytes) << QStringList{"--icon", "1"} << Files{}
+                                    << 1 << QByteArray("icon 1 is too large for an icon file (4 GiB)");
     }
 }
 
@@ -230,6 +248,7 @@ void ToolkitTest::icoFiles()
     QFETCH(QStringList, options);
     QFETCH(Files, expected);
     QFETCH(int, status);
+    QFETCH(QByteArray, message);
 
     QTemporaryDir out;
     QVERIFY(out.isValid());
@@ -238,8 +257,7 @@ void ToolkitTest::icoFiles()
     if (status == 0)
         QCOMPARE(r.err, QByteArray());
     else
-        QVERIFY2(r.err == "glyphbrowser-extract: " + QFile::encodeName(file) + ": icon 2 has no image to write\n",
-                 r.err.constData());
+        QCOMPARE(r.err, "glyphbrowser-extract: " + QFile::encodeName(file) + ": " + message + "\n");
     const Files written = filesIn(out.path());
     QCOMPARE(written.keys(), expected.keys());
     for (const QString& name : expected.keys())

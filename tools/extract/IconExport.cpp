@@ -18,27 +18,41 @@ std::optional<glyph::ByteRange> storedImage(const glyph::DirectoryEntry& entry)
 }
 
 std::optional<NamedFile> groupIconFile(const glyph::IconFile& file, glyph::IconImages& images,
-                                       const std::string& number)
+                                       const std::string& number, std::string& error)
 {
-    // The images' bytes, read first: StoredImage refers to them.
-    std::vector<std::pair<glyph::IconEntryFields, std::vector<uint8_t>>> found;
+    // The images' bytes, each distinct range read once (entries may name one image many
+    // times); StoredImage refers to them.
+    std::map<glyph::ByteRange, std::vector<uint8_t>> bytes;
+    std::vector<std::pair<glyph::IconEntryFields, glyph::ByteRange>> found;
     for (const glyph::DirectoryEntry& entry : images.entries()) {
         const auto range = storedImage(entry);
         if (!range)
             continue;
-        if (auto bytes = file.bytes(*range))
-            found.emplace_back(entry.fields, std::move(*bytes));
+        auto it = bytes.find(*range);
+        if (it == bytes.end()) {
+            auto read = file.bytes(*range);
+            if (!read)
+                continue;
+            it = bytes.emplace(*range, std::move(*read)).first;
+        }
+        found.emplace_back(entry.fields, *range);
     }
-    if (found.empty())
+    if (found.empty()) {
+        error = "icon " + number + " has no image to write";
         return std::nullopt;
+    }
     std::vector<glyph::StoredImage> stored;
     stored.reserve(found.size());
-    for (const auto& [fields, bytes] : found)
-        stored.push_back({fields, bytes});
+    for (const auto& [fields, range] : found)
+        stored.push_back({fields, bytes.at(range)});
     const glyph::IconKind kind = file.iconKind();
     const auto encoded = glyph::encodeIconFile(glyph::iconFileType(kind), stored);
+    if (!encoded) {
+        error = "icon " + number + " is too large for an icon file (4 GiB)";
+        return std::nullopt;
+    }
     return NamedFile{number + (kind == glyph::IconKind::Icons ? ".ico" : ".cur"),
-                     std::string(encoded.begin(), encoded.end())};
+                     std::string(encoded->begin(), encoded->end())};
 }
 
 std::vector<NamedFile> imagePngFiles(glyph::IconImages& images, const std::string& number,

@@ -145,10 +145,10 @@ int runFile(const ExtractCommand& command, const std::string& path, const std::s
 
         std::vector<NamedFile> files;
         if (command.output == Output::Ico) {
-            if (auto ico = groupIconFile(*file, images, number))
+            if (auto ico = groupIconFile(*file, images, number, error))
                 files.push_back(std::move(*ico));
             else
-                status = fail(1, path + ": icon " + number + " has no image to write");
+                status = fail(1, path + ": " + error);
         } else if (command.output == Output::PngAll) {
             std::vector<size_t> failed;
             files = imagePngFiles(images, number, failed);

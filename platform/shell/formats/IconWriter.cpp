@@ -63,12 +63,16 @@ void putDirectory(std::vector<uint8_t>& out, uint16_t type, std::span<const Plac
 
 } // namespace
 
-std::vector<uint8_t> encodeIconFile(uint16_t type, std::span<const StoredImage> images)
+std::optional<std::vector<uint8_t>> encodeIconFile(uint16_t type, std::span<const StoredImage> images)
 {
+    if (images.size() > UINT16_MAX)
+        return std::nullopt;
     std::vector<PlacedEntry> entries;
     entries.reserve(images.size());
     uint64_t offset = IconDirHeader::kSize + IcoDirEntry::kSize * images.size();
     for (const StoredImage& image : images) {
+        if (offset + image.bytes.size() > UINT32_MAX)
+            return std::nullopt;
         IconEntryFields fields = image.fields;
         fields.bytes = uint32_t(image.bytes.size());
         entries.push_back({fields, uint32_t(offset)});

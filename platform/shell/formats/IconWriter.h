@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -43,9 +44,10 @@ struct StoredImage {
 };
 
 // An icon (type 1) or cursor (type 2) file of the images in order: each entry's fields as given
-// but for its byte count, which is the length of its bytes; offsets follow the directory. At most
-// 65,535 images, each shorter than 4 GiB (the directory's fields).
-std::vector<uint8_t> encodeIconFile(uint16_t type, std::span<const StoredImage> images);
+// but for its byte count, which is the length of its bytes; offsets follow the directory.
+// nullopt when the images do not fit the format: more than 65,535 of them, or a file of 4 GiB or
+// more (its offsets are 32-bit).
+std::optional<std::vector<uint8_t>> encodeIconFile(uint16_t type, std::span<const StoredImage> images);
 
 // A BMP file (BITMAPFILEHEADER, BITMAPINFOHEADER) of 24 bits per pixel, rows bottom-up, of the
 // RGB of `argb` (0xAARRGGBB, rows top first; alpha ignored).
