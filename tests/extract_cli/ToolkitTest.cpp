@@ -445,6 +445,11 @@ void ToolkitTest::cursors_data()
            "1\tARROW\t2\t48x48x4\tdib\t" + QByteArray::number(pieces[1].bytes.size()) + "\t-\t-\n"
         << Files{{"1-32x32-1.png", {}}, {"1-48x48-4.png", {}}};
 
+    const auto ne = fixture::buildNe({group(uint16_t(1), {image(32, 32, 8)}), cursorGroup});
+    QTest::newRow("NE cursor group") << write("cursors.dll", ne.bytes) << QStringList{"--ico", "DIR"}
+                                     << QByteArray("1\n1\tARROW\t1:32x32x1\t1:32x32x1\n")
+                                     << Files{{"1.cur", assemble(pieces, 2)}};
+
     // A cursor file: written back as it is.
     const auto cur = fixture::buildCur({cursorImage(32, 8, 5, 6), cursorImage(16, 4, 1, 2)});
     QTest::newRow("cursor file") << write("pointer.cur", cur.bytes) << QStringList{"--ico", "DIR"}

@@ -135,6 +135,30 @@ class FixtureSelfTest : public QObject {
         QCOMPARE(slice(b, data + 4, 120), encodeImage(smallFourBit()));
     }
 
+    void neCursorGroup() {
+        Image arrow = smallFourBit();
+        arrow.hotspotX = 2;
+        arrow.hotspotY = 1;
+        Group cursor{std::string("ARROW"), {arrow}};
+        cursor.cursor = true;
+        const Built ne = buildNe({Group{uint16_t(1), {smallFourBit()}}, cursor});
+        const auto& b = ne.bytes;
+        // Type blocks 1, 3, 12, 14 in that order, each with one resource.
+        const size_t table = ne.at("ne.resourceTable");
+        QCOMPARE(ne.at("ne.typeInfo[1]"), table + 2);
+        QCOMPARE(get16(b, table + 2), uint16_t(0x8001));
+        QCOMPARE(get16(b, ne.at("ne.typeInfo[12]")), uint16_t(0x800C));
+        QVERIFY(ne.at("ne.typeInfo[1]") < ne.at("ne.typeInfo[3]"));
+        QVERIFY(ne.at("ne.typeInfo[3]") < ne.at("ne.typeInfo[12]"));
+        QVERIFY(ne.at("ne.typeInfo[12]") < ne.at("ne.typeInfo[14]"));
+        // GRPCURSORDIR naming RT_CURSOR 2; the resource is the hotspot, then the image.
+        const size_t group = ne.at("ne.groupData[1]");
+        QCOMPARE(slice(b, group, 20),
+                 (std::vector<uint8_t>{0, 0, 2, 0, 1, 0, 4, 0, 4, 0, 1, 0, 4, 0, 124, 0, 0, 0, 2, 0}));
+        QCOMPARE(slice(b, ne.at("ne.iconData[2]"), 4), (std::vector<uint8_t>{2, 0, 1, 0}));
+        QCOMPARE(slice(b, ne.at("ne.iconData[2]") + 4, 120), encodeImage(smallFourBit()));
+    }
+
     void pngRoundTrip() {
         Image image;
         image.png = true;
