@@ -1,5 +1,7 @@
 #include "app/Startup.h"
 
+#include "app/InfoOptions.h"
+
 #include "forms/about/About.h"
 #include "forms/main/Main.h"
 #include "platform/vcl/Application.h"
@@ -32,6 +34,9 @@ void substituteFonts()
 
 int RunGlyphbrowser(int& argc, char** argv, const StartupHooks& hooks)
 {
+    // --help and --version answer before anything needs a display.
+    if (const auto status = HandleInfoOptions(argc, argv))
+        return *status;
     QApplication qtApplication(argc, argv); // removes Qt's own options from argv
     substituteFonts();
     glyph::InstallQtTranslations(); // Qt's dialogs and buttons in Japanese

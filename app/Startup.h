@@ -15,5 +15,6 @@ struct StartupHooks {
 
 // Sets up the application object (titled "Glyphbrowser"), creates the main window and the About
 // box, shows the main window and processes events until it is closed. An exception that escapes
-// start-up is shown in the error report. Always returns 0, the exit code.
+// start-up is shown in the error report. Returns 0, the exit code; --help and --version as the
+// first argument print their text and return at once (see InfoOptions.h).
 int RunGlyphbrowser(int& argc, char** argv, const StartupHooks& hooks = {});

@@ -6,6 +6,8 @@
 //   (a) listing a PE file of 184 groups, against `wrestool -l` and against /bin/true
 //   (b) writing every icon of that file as PNG (--png), against `wrestool -x` + `icotool -x`
 //   (c) the count of a 100 MB file holding one icon near its end, against `cat FILE > /dev/null`
+//   (d) writing every group of the 184-group file as an icon file (--ico), against
+//       `wrestool -x --type=14` into a folder; and whether both wrote the same bytes
 //
 // wrestool and icotool come from icoutils (tests/bench_cli/setup.sh installs it); without them
 // the comparisons with them are left out and the line says how to install it.
@@ -192,6 +194,29 @@ int main(int argc, char** argv)
     std::printf("(c) 100 MB file, one icon at its end: glyphbrowser-extract %s, cat FILE > /dev/null %s\n",
                 ms(count).c_str(), ms(cat).c_str());
     ratio("glyphbrowser-extract / cat", count, cat, "(target <= 0.3 x)");
+
+    const std::string oursDir = dir + "/ours", theirsDir = dir + "/wrestool";
+    ::mkdir(theirsDir.c_str(), 0755);
+    const auto icos = median(10, {tool, "--ico", oursDir, many});
+    std::printf("(d) every group as an icon file: glyphbrowser-extract --ico %s", ms(icos).c_str());
+    if (icoutils) {
+        const auto wrestool = median(10, {"wrestool", "-x", "--type=14", "-o", theirsDir, many});
+        std::printf(", wrestool -x --type=14 %s\n", ms(wrestool).c_str());
+        ratio("glyphbrowser-extract --ico / wrestool -x", icos, wrestool, "(target <= 0.1 x)");
+        // wrestool names its files FILE_14_ID.ico (the groups' IDs are 1 to 184, as our K) and
+        // writes 16 bytes per image past the last image (whatever its buffer held): compare its
+        // files up to our files' end.
+        const char* compare = "n=$(stat -c %s \"$0\") && [ \"$(stat -c %s \"$1\")\" -ge \"$n\" ] && "
+                              "cmp -s -n \"$n\" \"$0\" \"$1\"";
+        int same = 0;
+        for (int k = 1; k <= 184; ++k)
+            same += timeProcess({"sh", "-c", compare, oursDir + "/" + std::to_string(k) + ".ico",
+                                 theirsDir + "/groups184.dll_14_" + std::to_string(k) + ".ico"})
+                        .has_value();
+        std::printf("  files equal to wrestool's up to their end: %d of 184\n", same);
+    } else {
+        std::printf("\n");
+    }
 
     if (!keep)
         timeProcess({"rm", "-rf", dir});

@@ -2,6 +2,7 @@
 // as ExtractIconExA's handles) and the exit status with its message.
 
 #include "platform/shell/ShellIcons.h"
+#include "tests/extract_cli/ToolRun.h"
 #include "tests/shell/IconTestSupport.h"
 
 #include <QDir>
@@ -43,36 +44,6 @@ private:
 };
 
 namespace {
-
-struct Run {
-    int status = -1;
-    QByteArray out, err;
-};
-
-Run run(const QStringList& args, const QStringList& prefix = {}, const QString& stdoutFile = {})
-{
-    QProcess tool;
-    if (!stdoutFile.isEmpty())
-        tool.setStandardOutputFile(stdoutFile);
-    if (prefix.isEmpty())
-        tool.start(EXTRACT_TOOL, args);
-    else
-        tool.start(prefix.front(), prefix.mid(1) + QStringList(EXTRACT_TOOL) + args);
-    Run result;
-    // A tool that opens a FIFO for writing blocks for ever: give up after 20 s.
-    if (!tool.waitForFinished(20000)) {
-        tool.kill();
-        tool.waitForFinished();
-        result.err = "timed out";
-        return result;
-    }
-    if (tool.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.status = tool.exitCode();
-    result.out = tool.readAllStandardOutput();
-    result.err = tool.readAllStandardError();
-    return result;
-}
 
 bool isRoot()
 {
@@ -260,7 +231,9 @@ void ExtractCliTest::exitStatus_data()
     QTest::newRow("device") << QStringList{"/dev/zero"} << 1;
     QTest::newRow("PNG directory under a file") << QStringList{"--png", ok + "/sub", ok} << 1;
     QTest::newRow("no arguments") << QStringList{} << 2;
-    QTest::newRow("two files") << QStringList{ok, ok} << 2;
+    QTest::newRow("icon 0") << QStringList{"--icon", "0", ok} << 2;
+    QTest::newRow("--png to standard output") << QStringList{"--png", "-", ok} << 2;
+    QTest::newRow("two output options") << QStringList{"--ico", "a", "--png-all", "b", ok} << 2;
     QTest::newRow("unknown option") << QStringList{"--frobnicate", ok} << 2;
     QTest::newRow("--png without a directory") << QStringList{ok, "--png"} << 2;
 }
@@ -449,8 +422,10 @@ void ExtractCliTest::help()
     for (const char* option : {"--help", "-h"}) {
         const Run r = run({option});
         QCOMPARE(r.status, 0);
-        QVERIFY(r.out.startsWith("Usage: glyphbrowser-extract [--png DIR] FILE\n"));
-        for (const char* topic : {"POS:WxHxBPP", "--png DIR", "Exit status", "0 icons"})
+        QVERIFY(r.out.startsWith("Usage: glyphbrowser-extract [OPTION]... FILE...\n"));
+        for (const char* topic : {"POS:WxHxBPP", "--png DIR", "--ico DIR", "--png-all DIR", "--images",
+                                  "--icon N", "--group NAME", "--cursors", "--version", "Examples:",
+                                  "Exit status", "0 icons"})
             QVERIFY2(r.out.contains(topic), topic);
         QCOMPARE(r.err, QByteArray());
     }

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QTest>
 
+#include <array>
 #include <cstring>
 
 using namespace fixture;
@@ -92,6 +93,70 @@ class FixtureSelfTest : public QObject {
         QCOMPARE(size_t(get32(b, 50)), ico.at("ico.image[2]"));
         QCOMPARE(size_t(get32(b, 46)), b.size() - ico.at("ico.image[2]"));
         QCOMPARE(slice(b, ico.at("ico.image[2]"), 4), (std::vector<uint8_t>{0x89, 'P', 'N', 'G'}));
+    }
+
+    void cursorFile() {
+        Image arrow = smallFourBit();
+        arrow.hotspotX = 3;
+        arrow.hotspotY = 0x0102;
+        const Built cur = buildCur({arrow});
+        const auto& b = cur.bytes;
+        QCOMPARE(slice(b, 0, 6), (std::vector<uint8_t>{0, 0, 2, 0, 1, 0}));
+        // 4 x 2, 16 colours, reserved 0, the hotspot (3, 0x102), 120 bytes at 22.
+        QCOMPARE(slice(b, 6, 16),
+                 (std::vector<uint8_t>{4, 2, 16, 0, 3, 0, 2, 1, 120, 0, 0, 0, 22, 0, 0, 0}));
+        QCOMPARE(slice(b, 22, b.size() - 22), encodeImage(smallFourBit()));
+    }
+
+    void peCursorGroup() {
+        Image arrow = smallFourBit();
+        arrow.hotspotX = 2;
+        arrow.hotspotY = 1;
+        Group cursor{uint16_t(5), {arrow}};
+        cursor.cursor = true;
+        const Built pe = buildPe({Group{uint16_t(1), {smallFourBit()}}, cursor});
+        const auto& b = pe.bytes;
+        const size_t raw = pe.at("rsrc.section");
+        // Root: types 1, 3, 12, 14, 16, 24 by ID.
+        QCOMPARE(get16(b, raw + 14), uint16_t(6));
+        for (size_t t = 0; t < 4; ++t)
+            QCOMPARE(get32(b, raw + 16 + 8 * t), (std::array<uint32_t, 4>{1, 3, 12, 14}[t]));
+        QCOMPARE(get32(b, raw + 16 + 4), 0x80000000u | uint32_t(pe.at("rsrc.type[1]") - raw));
+        QCOMPARE(get32(b, raw + 16 + 16 + 4), 0x80000000u | uint32_t(pe.at("rsrc.type[12]") - raw));
+        // GRPCURSORDIR: type 2, one entry of width 4, doubled height 4, 1 plane, 4 bits,
+        // 4 + 120 bytes, RT_CURSOR 2 (IDs of icons and cursors counted together).
+        const size_t group = pe.at("rsrc.groupData[1]");
+        QCOMPARE(slice(b, group, 20),
+                 (std::vector<uint8_t>{0, 0, 2, 0, 1, 0, 4, 0, 4, 0, 1, 0, 4, 0, 124, 0, 0, 0, 2, 0}));
+        QCOMPARE(pe.at("rsrc.groupData[1].entry[0]"), group + 6);
+        // The RT_CURSOR: the hotspot, then the image.
+        const size_t data = pe.at("rsrc.iconData[2]");
+        QCOMPARE(slice(b, data, 4), (std::vector<uint8_t>{2, 0, 1, 0}));
+        QCOMPARE(slice(b, data + 4, 120), encodeImage(smallFourBit()));
+    }
+
+    void neCursorGroup() {
+        Image arrow = smallFourBit();
+        arrow.hotspotX = 2;
+        arrow.hotspotY = 1;
+        Group cursor{std::string("ARROW"), {arrow}};
+        cursor.cursor = true;
+        const Built ne = buildNe({Group{uint16_t(1), {smallFourBit()}}, cursor});
+        const auto& b = ne.bytes;
+        // Type blocks 1, 3, 12, 14 in that order, each with one resource.
+        const size_t table = ne.at("ne.resourceTable");
+        QCOMPARE(ne.at("ne.typeInfo[1]"), table + 2);
+        QCOMPARE(get16(b, table + 2), uint16_t(0x8001));
+        QCOMPARE(get16(b, ne.at("ne.typeInfo[12]")), uint16_t(0x800C));
+        QVERIFY(ne.at("ne.typeInfo[1]") < ne.at("ne.typeInfo[3]"));
+        QVERIFY(ne.at("ne.typeInfo[3]") < ne.at("ne.typeInfo[12]"));
+        QVERIFY(ne.at("ne.typeInfo[12]") < ne.at("ne.typeInfo[14]"));
+        // GRPCURSORDIR naming RT_CURSOR 2; the resource is the hotspot, then the image.
+        const size_t group = ne.at("ne.groupData[1]");
+        QCOMPARE(slice(b, group, 20),
+                 (std::vector<uint8_t>{0, 0, 2, 0, 1, 0, 4, 0, 4, 0, 1, 0, 4, 0, 124, 0, 0, 0, 2, 0}));
+        QCOMPARE(slice(b, ne.at("ne.iconData[2]"), 4), (std::vector<uint8_t>{2, 0, 1, 0}));
+        QCOMPARE(slice(b, ne.at("ne.iconData[2]") + 4, 120), encodeImage(smallFourBit()));
     }
 
     void pngRoundTrip() {

@@ -37,6 +37,13 @@ void extractAll(glyph::IconFile& file, uint64_t size)
             if (icon.image->width != wanted || icon.image->height != wanted)
                 __builtin_trap();
         }
+        // Every image at its own size (glyphbrowser-extract --png-all): the size its header gave.
+        for (size_t i = 0; i < images.entries().size(); ++i) {
+            const glyph::SharedPixels pixels = images.pixels(i);
+            const auto& info = images.info(i);
+            if (pixels && (!info || pixels->width != info->width || pixels->height != info->height))
+                __builtin_trap();
+        }
     }
     const glyph::ExtractionWork work = file.work();
     if (work.pixelsDecoded > glyph::decodedPixelBudget(size))
@@ -72,6 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto file = glyph::IconFile::fromSource(
         std::make_unique<glyph::MemoryByteSource>(std::vector<uint8_t>(data, data + size)));
     extractAll(*file, size);
+    // The same bytes read for cursors (cursor groups, a cursor file).
+    auto cursors = glyph::IconFile::fromSource(
+        std::make_unique<glyph::MemoryByteSource>(std::vector<uint8_t>(data, data + size)), glyph::IconKind::Cursors);
+    extractAll(*cursors, size);
 
     // The input as a real file. Its last byte, when odd, cuts the file after opening to the
     // fraction of its length the byte gives.

@@ -46,6 +46,7 @@ private slots:
         fixture::Group two{uint16_t(2), {image}};
         plain_ = dir_.filePath("two.exe");
         fixture::writeFile(plain_.toStdString(), fixture::buildPe({one, two}).bytes);
+        fixture::writeFile(dir_.filePath("--help").toStdString(), fixture::buildPe({one, two}).bytes);
         withBlanks_ = dir_.filePath("my icons.ico");
         fixture::writeFile(withBlanks_.toStdString(), fixture::buildIco({image}).bytes);
     }
@@ -67,6 +68,12 @@ private slots:
                                       << "0\t0";
         QTest::newRow("empty argument counts as none")
             << QStringList{"", plain_} << "\u30000個のアイコン " << "0\t0";
+        // "--" first: the next argument is the file, even one named like an option.
+        QTest::newRow("-- then a file named --help")
+            << QStringList{"--", "--help"} << "\u30002個のアイコン --help" << "2\t2";
+        QTest::newRow("-- alone") << QStringList{"--"} << "\u30000個のアイコン " << "0\t0";
+        QTest::newRow("--help after the file is ignored")
+            << QStringList{plain_, "--help"} << "\u30002個のアイコン two.exe" << "2\t2";
         QTest::newRow("Qt's own options are not arguments")
             << QStringList{"-platform", "offscreen", plain_} << "\u30002個のアイコン two.exe" << "2\t2";
     }
@@ -79,6 +86,39 @@ private slots:
         const Run run = probe(arguments);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.lines, QStringList({"status\t" + status, "items\t" + items, "exit\t0"}));
+    }
+
+    // --help and --version as the first argument print and end the program before any window
+    // (or display) is needed.
+    void infoOptions_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("firstLine");
+        QTest::newRow("--help") << "--help" << "Usage: glyphbrowser [QT-OPTION]... [FILE]";
+        QTest::newRow("--version") << "--version" << "glyphbrowser " GLYPH_VERSION;
+    }
+
+    void infoOptions()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, firstLine);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.insert("QT_QPA_PLATFORM", "xcb"); // would fail: no display
+        p.setProcessEnvironment(env);
+        p.start(STARTUP_PROBE, {option, plain_});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QVERIFY(!lines.isEmpty());
+        QCOMPARE(lines.first(), firstLine);
+        // No window came up: the probe reports no status line, only the run's end.
+        QVERIFY(!lines.join('\n').contains("status\t"));
+        QCOMPARE(lines.last(), QString("exit\t0"));
+        QCOMPARE(p.readAllStandardError(), QByteArray());
     }
 
     void startupGuard_data()

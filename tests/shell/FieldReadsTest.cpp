@@ -66,6 +66,8 @@ void FieldReadsTest::cutShortStructuresReadAsNothing()
     checkCuts<IconDirHeader>("icon directory", IconDirHeader::kSize, zeros);
     checkCuts<IcoDirEntry>("icon directory entry", IcoDirEntry::kSize, zeros);
     checkCuts<GroupDirEntry>("group directory entry", GroupDirEntry::kSize, zeros);
+    checkCuts<CursorGroupDirEntry>("cursor group entry", CursorGroupDirEntry::kSize, zeros);
+    checkCuts<CursorHotspot>("cursor hotspot", CursorHotspot::kSize, zeros);
     checkCuts<BitmapInfoHeader>("BITMAPINFOHEADER", BitmapInfoHeader::kSize, zeros);
     checkCuts<PngHeader>("PNG header", PngHeader::kSize, pngHeader());
 }

@@ -1,11 +1,16 @@
 #include "tools/extract/CommandLine.h"
 
+#include "platform/shell/formats/IconResources.h"
+
+#include <array>
+
 const char* const kExtractHelp =
-    R"(Usage: glyphbrowser-extract [--png DIR] FILE
+    R"(Usage: glyphbrowser-extract [OPTION]... FILE...
        glyphbrowser-extract --thumbnail SIZE FILE OUTPUT
 
-Lists the icons of FILE (a PE or NE program or library of any extension, or an
-icon file) as Glyphbrowser shows them.
+Lists the icons of each FILE (a PE or NE program or library of any extension,
+or an icon file) as Glyphbrowser shows them, and writes them out as icon files
+or PNG files.
 
 Output: the number of icons alone on the first line, then one line per icon
 with these fields, separated by tabs:
@@ -19,10 +24,46 @@ with these fields, separated by tabs:
           pixel; - when no image of the group can be decoded
   SMALL   the same for 16 x 16
 
+With --images: the number of image lines alone on the first line, then one
+line per image of every icon listed, in the group's stored order, with these
+fields, separated by tabs:
+  K       the icon's number, from 1
+  GROUP   as above
+  POS     the image's position in the group's directory, from 1
+  SIZE    WxHxBPP from the image's own header; - when it has no header that
+          can be decoded or is missing from the file
+  TYPE    png or dib; - as for SIZE
+  BYTES   the image's stored byte count; - when it is missing
+  LARGE   * when the 32 x 32 view shows this image, otherwise -
+  SMALL   the same for 16 x 16
+
+With more than one FILE, each file's lines are preceded by a line of its own
+with the file's name (escaped as GROUP is) and a colon.
+
 Options:
-  --png DIR   also write icon K as DIR/K-32.png and DIR/K-16.png, exactly as
-              shown (DIR is created when missing); each file is written under
-              a temporary name and renamed, replacing what had its name
+  --images    list every image of each icon instead of the shown ones
+  --ico DIR   write icon K as DIR/K.ico: the group as it is stored (every
+              image the group lists, in order, with its directory entry's
+              fields and its bytes unchanged; images missing from the file
+              are left out); for an icon file, the file's own images
+  --png DIR   write icon K's shown images as DIR/K-32.png and DIR/K-16.png
+  --png-all DIR
+              write every image of icon K at its own size, unscaled, as
+              DIR/K-WxH-BPP.png (DIR/K-POS-WxH-BPP.png for images of a group
+              that share size and depth)
+              With --ico, --png and --png-all, DIR is created when missing;
+              each file is written under a temporary name and renamed,
+              replacing what had its name; with more than one FILE, the
+              files of the N-th FILE go into DIR/N (from 1). DIR - writes the
+              one file to standard output instead of listing (ICO or PNG;
+              not with --png): one FILE and one icon, with one image for
+              --png-all
+  --icon N    only icon N (from 1)
+  --group NAME
+              only the icon whose GROUP is NAME, as listed (#ID for a
+              numeric ID)
+  --cursors   work on the cursors instead of the icons: cursor groups, or a
+              cursor file (.cur); --ico writes DIR/K.cur with the hotspots
   --thumbnail SIZE
               list nothing; write the first icon as the PNG file OUTPUT, at
               most SIZE pixels (1 to 4096) on its longer side and at most twice
@@ -31,28 +72,116 @@ Options:
               created; a symbolic link, FIFO or device is refused; on failure
               OUTPUT keeps its old contents or is removed
   -h, --help  show this text
+  --version   show the version
+
+Examples:
+  glyphbrowser-extract app.exe                 list the icons
+  glyphbrowser-extract --images app.exe        list every image
+  glyphbrowser-extract --ico icons app.exe     icons/1.ico, icons/2.ico, ...
+  glyphbrowser-extract --ico - --group MAINICON app.exe > main.ico
+  glyphbrowser-extract --png shown app.exe     shown/1-32.png, shown/1-16.png, ...
+  glyphbrowser-extract --png-all images --icon 2 app.exe
+  glyphbrowser-extract --cursors --ico cursors app.exe
+  glyphbrowser-extract *.dll                   several files, one run
+  glyphbrowser-extract --thumbnail 128 setup.exe setup.png
 
 Exit status:
-  0  FILE was read; also when it holds no icons (a readable file that is no
-     PE, NE or icon file lists 0 icons)
-  1  FILE cannot be read (missing, unreadable, not a regular file), a PNG
-     file or standard output cannot be written; with --thumbnail also when
-     FILE holds no icon that can be shown; a one-line message goes to
-     standard error
-  2  wrong arguments
+  0  every FILE was read and everything asked for written; also when a
+     FILE holds no icons (a readable file that is no PE, NE or icon file
+     lists 0 icons)
+  1  a FILE cannot be read (missing, unreadable, not a regular file), an
+     output file or standard output cannot be written, an icon has no image
+     to write (--ico) or an image cannot be decoded (--png-all); with
+     --thumbnail also when FILE holds no icon that can be shown; a one-line
+     message goes to standard error for each, and the other FILEs still run
+  2  wrong arguments, or --icon or --group names no icon of a FILE, or
+     standard output was asked for with more than one file to write
 )";
 
 namespace {
 
-// SIZE of --thumbnail: decimal digits only, 1 to kMaxThumbnailSize.
-std::optional<int> parseSize(const std::string& text)
+// Decimal digits only, 1 to `most`.
+std::optional<int> parseNumber(const std::string& text, int most)
 {
-    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
         return std::nullopt;
-    const int size = std::stoi(text);
-    if (size < 1 || size > kMaxThumbnailSize)
+    const int value = std::stoi(text);
+    if (value < 1 || value > most)
         return std::nullopt;
-    return size;
+    return value;
+}
+
+constexpr std::array kValueOptions = {"--png", "--png-all", "--ico", "--icon", "--group", "--thumbnail"};
+
+// For "--option VALUE" and "--option=VALUE": the option's name and its value.
+struct OptionArgument {
+    std::string name;
+    std::optional<std::string> value;
+};
+
+OptionArgument splitOption(const std::vector<std::string>& args, size_t& i)
+{
+    const std::string& arg = args[i];
+    for (const char* option : kValueOptions) {
+        const std::string name = option;
+        if (arg == name)
+            return {name, i + 1 < args.size() ? std::optional(args[++i]) : std::nullopt};
+        if (arg.rfind(name + "=", 0) == 0)
+            return {name, arg.substr(name.size() + 1)};
+    }
+    return {arg, std::nullopt};
+}
+
+bool setOutput(ExtractCommand& command, Output output, const std::string& name,
+               const std::optional<std::string>& dir, std::string& error)
+{
+    if (command.output != Output::None) {
+        error = "only one of --ico, --png and --png-all goes in one run";
+        return false;
+    }
+    if (!dir || dir->empty()) {
+        error = name + " needs a directory";
+        return false;
+    }
+    command.output = output;
+    command.outputDir = *dir;
+    return true;
+}
+
+// The combinations that cannot work, checked once every argument is known.
+bool checkCommand(const ExtractCommand& command, std::string& error)
+{
+    if (command.thumbnailSize) {
+        if (command.output != Output::None || command.listing != Listing::Icons || command.icon ||
+            command.group || command.cursors) {
+            error = "--thumbnail takes no other option";
+            return false;
+        }
+        if (command.files.size() != 2) {
+            error = "--thumbnail needs a file and an output file";
+            return false;
+        }
+        return true;
+    }
+    if (command.files.empty()) {
+        error = "no file given";
+        return false;
+    }
+    if (command.icon && command.group) {
+        error = "--icon and --group do not go together";
+        return false;
+    }
+    if (command.toStandardOutput()) {
+        if (command.output == Output::Png) {
+            error = "--png writes two files per icon; standard output takes --ico or --png-all";
+            return false;
+        }
+        if (command.files.size() != 1) {
+            error = "standard output takes the files of one FILE";
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -61,59 +190,73 @@ std::optional<ExtractCommand> parseCommandLine(const std::vector<std::string>& a
                                                std::string& error)
 {
     ExtractCommand command;
-    std::vector<std::string> files;
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            files.push_back(arg);
-        } else if (arg == "--") {
+            command.files.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
             optionsEnded = true;
-        } else if (arg == "-h" || arg == "--help") {
+            continue;
+        }
+        if (arg == "-h" || arg == "--help") {
             command.help = true;
-        } else if (arg == "--png") {
-            if (i + 1 == args.size() || args[i + 1].empty()) {
-                error = "--png needs a directory";
-                return std::nullopt;
-            }
-            command.pngDir = args[++i];
-        } else if (arg.rfind("--png=", 0) == 0 && arg.size() > 6) {
-            command.pngDir = arg.substr(6);
-        } else if (arg == "--thumbnail" || arg.rfind("--thumbnail=", 0) == 0) {
-            const bool joined = arg != "--thumbnail";
-            if (!joined && i + 1 == args.size()) {
-                error = "--thumbnail needs a size";
-                return std::nullopt;
-            }
-            command.thumbnailSize = parseSize(joined ? arg.substr(12) : args[++i]);
-            if (!command.thumbnailSize) {
+            continue;
+        }
+        if (arg == "--version") {
+            command.version = true;
+            continue;
+        }
+        if (arg == "--images") {
+            command.listing = Listing::Images;
+            continue;
+        }
+        if (arg == "--cursors") {
+            command.cursors = true;
+            continue;
+        }
+        const auto [name, value] = splitOption(args, i);
+        bool ok = true;
+        if (name == "--png") {
+            ok = setOutput(command, Output::Png, name, value, error);
+        } else if (name == "--png-all") {
+            ok = setOutput(command, Output::PngAll, name, value, error);
+        } else if (name == "--ico") {
+            ok = setOutput(command, Output::Ico, name, value, error);
+        } else if (name == "--icon") {
+            const auto number = value ? parseNumber(*value, int(glyph::kMaxIconsPerFile)) : std::nullopt;
+            if (number)
+                command.icon = size_t(*number);
+            else
+                error = "--icon needs an icon number from 1 to " + std::to_string(glyph::kMaxIconsPerFile);
+            ok = number.has_value();
+        } else if (name == "--group") {
+            if (value && !value->empty())
+                command.group = *value;
+            else
+                error = "--group needs a group name";
+            ok = command.group.has_value();
+        } else if (name == "--thumbnail") {
+            command.thumbnailSize = value ? parseNumber(*value, kMaxThumbnailSize) : std::nullopt;
+            if (!command.thumbnailSize)
                 error = "--thumbnail needs a size from 1 to " + std::to_string(kMaxThumbnailSize);
-                return std::nullopt;
-            }
+            ok = command.thumbnailSize.has_value();
         } else {
             error = "unknown option " + arg;
-            return std::nullopt;
+            ok = false;
         }
+        if (!ok)
+            return std::nullopt;
     }
-    if (command.help)
+    if (command.help || command.version)
         return command;
-    if (command.thumbnailSize) {
-        if (command.pngDir) {
-            error = "--png and --thumbnail do not go together";
-            return std::nullopt;
-        }
-        if (files.size() != 2) {
-            error = "--thumbnail needs a file and an output file";
-            return std::nullopt;
-        }
-        command.file = files[0];
-        command.output = files[1];
-        return command;
-    }
-    if (files.size() != 1) {
-        error = files.empty() ? "no file given" : "more than one file given";
+    if (!checkCommand(command, error))
         return std::nullopt;
+    if (command.thumbnailSize) {
+        command.thumbnailOutput = command.files[1];
+        command.files.resize(1);
     }
-    command.file = files.front();
     return command;
 }

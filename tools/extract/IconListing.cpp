@@ -1,5 +1,7 @@
 #include "tools/extract/IconListing.h"
 
+#include "tools/extract/IconExport.h"
+
 #include <cstdio>
 
 namespace {
@@ -103,4 +105,28 @@ std::string imageField(const std::optional<glyph::ChosenImage>& image)
         return "-";
     return std::to_string(image->position) + ":" + std::to_string(image->width) + "x" +
            std::to_string(image->height) + "x" + std::to_string(image->bpp);
+}
+
+std::string imageLines(const std::string& number, const std::string& group, glyph::IconImages& images,
+                       int largeSize, int smallSize)
+{
+    const auto large = images.chosen(largeSize), small = images.chosen(smallSize);
+    const auto mark = [](const std::optional<glyph::ChosenImage>& shown, size_t index) {
+        return shown && size_t(shown->position) == index + 1 ? "*" : "-";
+    };
+    std::string lines;
+    for (size_t i = 0; i < images.entries().size(); ++i) {
+        const auto range = storedImage(images.entries()[i]);
+        const auto& info = images.info(i);
+        std::string size = "-", type = "-";
+        if (info) {
+            size = std::to_string(info->width) + "x" + std::to_string(info->height) + "x" +
+                   std::to_string(info->bpp);
+            type = info->encoding == glyph::ImageEncoding::Png ? "png" : "dib";
+        }
+        lines += number + "\t" + group + "\t" + std::to_string(i + 1) + "\t" + size + "\t" + type + "\t" +
+                 (range ? std::to_string(range->length) : std::string("-")) + "\t" + mark(large, i) +
+                 "\t" + mark(small, i) + "\n";
+    }
+    return lines;
 }

@@ -17,3 +17,7 @@ std::string imageField(const std::optional<glyph::ChosenImage>& image);
 // part of valid UTF-8 become \\ and \xHH; C1 controls (U+0080 to U+009F) and bidirectional
 // embeddings, overrides and isolates (U+202A to U+202E, U+2066 to U+2069) become \u{HEX}.
 std::string escapeField(const std::string& text);
+
+// --images: the lines of icon `number`'s images (see the help text), one per directory entry.
+std::string imageLines(const std::string& number, const std::string& group, glyph::IconImages& images,
+                       int largeSize, int smallSize);

@@ -19,7 +19,7 @@ std::optional<size_t> IconImages::choice(int size)
     auto [it, inserted] = group_->choices.try_emplace(size);
     if (inserted) {
         for (size_t index : rankImages(group_->infos, size)) {
-            if (store_->decodes(*group_->ranges[index])) {
+            if (store_->decodes(*group_->entries[index].image)) {
                 it->second = index;
                 break;
             }
@@ -42,24 +42,30 @@ RenderedIcon IconImages::render(int size)
     const auto index = choice(size);
     if (!index)
         return {store_->blank(size), std::nullopt};
-    return {store_->render(*group_->ranges[*index], size), chosen(size)};
+    return {store_->render(*group_->entries[*index].image, size), chosen(size)};
 }
 
-std::unique_ptr<IconFile> IconFile::open(const char* path, std::string* whyNot)
+SharedPixels IconImages::pixels(size_t index)
+{
+    const auto& range = group_->entries[index].image;
+    return range ? store_->image(*range) : nullptr;
+}
+
+std::unique_ptr<IconFile> IconFile::open(const char* path, std::string* whyNot, IconKind kind)
 {
     auto source = FileByteSource::open(path, whyNot);
     if (!source)
         return nullptr;
-    return fromSource(std::move(source));
+    return fromSource(std::move(source), kind);
 }
 
-std::unique_ptr<IconFile> IconFile::fromSource(std::unique_ptr<ByteSource> source)
+std::unique_ptr<IconFile> IconFile::fromSource(std::unique_ptr<ByteSource> source, IconKind kind)
 {
-    return std::unique_ptr<IconFile>(new IconFile(std::move(source)));
+    return std::unique_ptr<IconFile>(new IconFile(std::move(source), kind));
 }
 
-IconFile::IconFile(std::unique_ptr<ByteSource> source)
-    : source_(std::move(source)), resources_(*source_),
+IconFile::IconFile(std::unique_ptr<ByteSource> source, IconKind kind)
+    : source_(std::move(source)), resources_(*source_, kind),
       store_(std::make_unique<ImageStore>(*source_))
 {
 }
@@ -79,10 +85,10 @@ IconImages IconFile::images(size_t icon) const
         }
     }
     auto group = std::make_shared<IconImages::Group>();
-    group->ranges = resources_.groupImages(icon);
-    group->infos.reserve(group->ranges.size());
-    for (const auto& range : group->ranges)
-        group->infos.push_back(range ? store_->probe(*range) : std::nullopt);
+    group->entries = resources_.groupEntries(icon);
+    group->infos.reserve(group->entries.size());
+    for (const auto& entry : group->entries)
+        group->infos.push_back(entry.image ? store_->probe(*entry.image) : std::nullopt);
     if (shareable) {
         groups_.emplace_front(directory, group);
         if (groups_.size() > kGroupsKept)

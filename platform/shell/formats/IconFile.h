@@ -38,7 +38,7 @@ struct RenderedIcon {
 class IconImages {
 public:
     struct Group {
-        std::vector<std::optional<ByteRange>> ranges;
+        std::vector<DirectoryEntry> entries;
         std::vector<std::optional<ImageInfo>> infos;
         std::map<int, std::optional<size_t>> choices; // by wanted size: the index shown
     };
@@ -47,6 +47,14 @@ public:
     // The image render() shows at `size`: the first choice that decodes (see ImageChoice.h).
     std::optional<ChosenImage> chosen(int size);
     RenderedIcon render(int size);
+
+    // The entries of the group's directory, in order, and what each image's header says
+    // (nullopt: missing or not an image that can be decoded).
+    const std::vector<DirectoryEntry>& entries() const { return group_->entries; }
+    const std::optional<ImageInfo>& info(size_t index) const { return group_->infos[index]; }
+    // Image `index` at its own size, straight alpha; null when it does not decode (or the file's
+    // pixel budget is spent).
+    SharedPixels pixels(size_t index);
 
 private:
     std::optional<size_t> choice(int size);
@@ -59,23 +67,33 @@ class IconFile {
 public:
     // nullptr when the file cannot be read (missing, unreadable, not a regular file), with the
     // reason in `whyNot`. A readable file without icons opens with iconCount() 0.
-    static std::unique_ptr<IconFile> open(const char* path, std::string* whyNot = nullptr);
-    static std::unique_ptr<IconFile> fromSource(std::unique_ptr<ByteSource> source);
+    // `kind` chooses the groups read: icons (as the window shows them) or cursors.
+    static std::unique_ptr<IconFile> open(const char* path, std::string* whyNot = nullptr,
+                                          IconKind kind = IconKind::Icons);
+    static std::unique_ptr<IconFile> fromSource(std::unique_ptr<ByteSource> source,
+                                                IconKind kind = IconKind::Icons);
 
     IconFile(const IconFile&) = delete;
     IconFile& operator=(const IconFile&) = delete;
 
     ContainerKind kind() const { return resources_.kind(); }
+    IconKind iconKind() const { return resources_.iconKind(); }
     size_t iconCount() const { return resources_.groupCount(); }
     GroupName groupName(size_t icon) const { return resources_.groupName(icon); }
     // The images of icon `icon`. It refers to this file's state and must not outlive it.
     IconImages images(size_t icon) const;
 
+    // The stored bytes of `range` (an entry's image); nullopt when they cannot be read.
+    std::optional<std::vector<uint8_t>> bytes(ByteRange range) const
+    {
+        return source_->readBytes(range.offset, range.length);
+    }
+
     // What extracting from this file has cost so far: images probed and decoded, bytes read.
     ExtractionWork work() const;
 
 private:
-    explicit IconFile(std::unique_ptr<ByteSource> source);
+    IconFile(std::unique_ptr<ByteSource> source, IconKind kind);
 
     std::unique_ptr<ByteSource> source_;
     IconResources resources_;

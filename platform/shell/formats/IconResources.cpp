@@ -1,6 +1,5 @@
 #include "platform/shell/formats/IconResources.h"
 
-#include "platform/shell/formats/IconDirectories.h"
 #include "platform/shell/formats/NeResources.h"
 #include "platform/shell/formats/PeResources.h"
 #include "platform/shell/formats/TextEncoding.h"
@@ -10,19 +9,26 @@
 
 namespace glyph {
 
-IconResources::IconResources(const ByteSource& source) : source_(source)
+namespace {
+constexpr uint16_t kResourceTypeCursor = 1;
+constexpr uint16_t kResourceTypeGroupCursor = 12;
+} // namespace
+
+IconResources::IconResources(const ByteSource& source, IconKind kind)
+    : source_(source), iconKind_(kind)
 {
     if ((directory_ = openPeResources(source)))
         kind_ = ContainerKind::Pe;
     else if ((directory_ = openNeResources(source)))
         kind_ = ContainerKind::Ne;
     if (directory_) {
-        groups_ = directory_->list(kResourceTypeGroupIcon, kMaxIconsPerFile);
+        const uint16_t type = kind == IconKind::Icons ? kResourceTypeGroupIcon : kResourceTypeGroupCursor;
+        groups_ = directory_->list(type, kMaxIconsPerFile);
         return;
     }
-    if (auto images = readIcoDirectory(source)) {
+    if (auto entries = readIcoDirectory(source, kind)) {
         kind_ = ContainerKind::Ico;
-        icoImages_ = std::move(*images);
+        icoEntries_ = std::move(*entries);
     }
 }
 
@@ -59,27 +65,42 @@ std::optional<ByteRange> IconResources::groupDirectory(size_t group) const
     return groups_[group].data;
 }
 
-std::vector<std::optional<ByteRange>> IconResources::groupImages(size_t group) const
+std::vector<DirectoryEntry> IconResources::groupEntries(size_t group) const
 {
     if (kind_ == ContainerKind::Ico)
-        return group == 0 ? icoImages_ : std::vector<std::optional<ByteRange>>();
-    std::vector<std::optional<ByteRange>> images;
+        return group == 0 ? icoEntries_ : std::vector<DirectoryEntry>();
+    std::vector<DirectoryEntry> entries;
     if (group >= groups_.size() || !groups_[group].data)
-        return images;
+        return entries;
     const std::vector<IconById>& icons = iconsById();
-    for (uint16_t id : readGroupIconIds(source_, *groups_[group].data)) {
-        const auto it = std::lower_bound(icons.begin(), icons.end(), id,
+    for (const GroupEntry& stored : readGroupEntries(source_, *groups_[group].data, iconKind_)) {
+        const auto it = std::lower_bound(icons.begin(), icons.end(), stored.id,
                                          [](const IconById& icon, uint16_t v) { return icon.id < v; });
-        images.push_back(it != icons.end() && it->id == id ? it->data : std::nullopt);
+        DirectoryEntry& entry = entries.emplace_back(DirectoryEntry{stored.fields, std::nullopt});
+        if (it == icons.end() || it->id != stored.id || !it->data)
+            continue;
+        if (iconKind_ == IconKind::Icons) {
+            entry.image = it->data;
+            continue;
+        }
+        // A cursor's resource starts with its hotspot; the image follows it.
+        const auto head = source_.readBytes(it->data->offset, std::min(it->data->length, CursorHotspot::kSize));
+        const auto hotspot = head ? CursorHotspot::read(*head) : std::nullopt;
+        if (!hotspot)
+            continue;
+        entry.fields.planes = hotspot->x;
+        entry.fields.bitCount = hotspot->y;
+        entry.image = ByteRange{it->data->offset + CursorHotspot::kSize, it->data->length - CursorHotspot::kSize};
     }
-    return images;
+    return entries;
 }
 
 const std::vector<IconResources::IconById>& IconResources::iconsById() const
 {
     if (!iconsById_) {
         std::vector<IconById> icons;
-        for (NamedResource& icon : directory_->list(kResourceTypeIcon, SIZE_MAX)) {
+        const uint16_t type = iconKind_ == IconKind::Icons ? kResourceTypeIcon : kResourceTypeCursor;
+        for (NamedResource& icon : directory_->list(type, SIZE_MAX)) {
             if (const auto* id = std::get_if<uint16_t>(&icon.name))
                 icons.push_back({*id, icon.data});
         }

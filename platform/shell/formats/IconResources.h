@@ -1,9 +1,10 @@
 #pragma once
 // The icons a file holds: the icon groups of a PE or NE file in the order its resource directory
 // stores them (not re-sorted), or the single icon of an icon file, and for each the bytes of the
-// images its directory lists.
+// images its directory lists. Read for cursors, the same for cursor groups and cursor files.
 
 #include "platform/shell/formats/ByteSource.h"
+#include "platform/shell/formats/IconDirectories.h"
 #include "platform/shell/formats/ResourceDirectory.h"
 
 #include <memory>
@@ -31,12 +32,13 @@ class IconResources {
 public:
     // Reads the list of groups only; the images are located when a group is asked for.
     // `source` must outlive this object.
-    explicit IconResources(const ByteSource& source);
+    explicit IconResources(const ByteSource& source, IconKind kind = IconKind::Icons);
     ~IconResources();
     IconResources(const IconResources&) = delete;
     IconResources& operator=(const IconResources&) = delete;
 
     ContainerKind kind() const { return kind_; }
+    IconKind iconKind() const { return iconKind_; }
     size_t groupCount() const;
     // The name, built when asked. Once the file's names have taken kMaxNameBytesPerFile, a stored
     // name is given as nothing (std::monostate); so is a name that can no longer be read.
@@ -48,9 +50,10 @@ public:
     // for an icon file's one icon or a group that cannot be read.
     std::optional<ByteRange> groupDirectory(size_t group) const;
 
-    // The images group `group`'s directory lists, in its order: each one's bytes, or nullopt for
-    // an image that cannot be found. Empty for a group that cannot be read.
-    std::vector<std::optional<ByteRange>> groupImages(size_t group) const;
+    // The entries group `group`'s directory lists, in its order, each with its image's bytes
+    // (nullopt for an image that cannot be found; for a cursor, the image after its hotspot,
+    // which goes into the entry's fields). Empty for a group that cannot be read.
+    std::vector<DirectoryEntry> groupEntries(size_t group) const;
 
 private:
     struct IconById {
@@ -61,10 +64,11 @@ private:
 
     const ByteSource& source_;
     ContainerKind kind_ = ContainerKind::None;
+    IconKind iconKind_;
     std::unique_ptr<ResourceDirectory> directory_;
     std::vector<NamedResource> groups_;
-    std::vector<std::optional<ByteRange>> icoImages_;
-    // The RT_ICON resources sorted by ID (the first stored wins a duplicate), built on first use:
+    std::vector<DirectoryEntry> icoEntries_;
+    // The RT_ICON (RT_CURSOR) resources sorted by ID (the first stored wins a duplicate), built on first use:
     // a count of the groups never needs it.
     mutable std::optional<std::vector<IconById>> iconsById_;
     mutable uint64_t nameBytes_ = 0;

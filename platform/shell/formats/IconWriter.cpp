@@ -38,7 +38,53 @@ void putInfoHeader(std::vector<uint8_t>& out, int32_t width, int32_t height, uin
         put32(out, 0);
 }
 
+struct PlacedEntry {
+    IconEntryFields fields;
+    uint32_t offset;
+};
+
+// ICONDIR and its entries.
+void putDirectory(std::vector<uint8_t>& out, uint16_t type, std::span<const PlacedEntry> entries)
+{
+    put16(out, 0);
+    put16(out, type);
+    put16(out, uint32_t(entries.size()));
+    for (const PlacedEntry& entry : entries) {
+        out.push_back(entry.fields.width);
+        out.push_back(entry.fields.height);
+        out.push_back(entry.fields.colourCount);
+        out.push_back(entry.fields.reserved);
+        put16(out, entry.fields.planes);
+        put16(out, entry.fields.bitCount);
+        put32(out, entry.fields.bytes);
+        put32(out, entry.offset);
+    }
+}
+
 } // namespace
+
+std::optional<std::vector<uint8_t>> encodeIconFile(uint16_t type, std::span<const StoredImage> images)
+{
+    if (images.size() > UINT16_MAX)
+        return std::nullopt;
+    std::vector<PlacedEntry> entries;
+    entries.reserve(images.size());
+    uint64_t offset = IconDirHeader::kSize + IcoDirEntry::kSize * images.size();
+    for (const StoredImage& image : images) {
+        if (offset + image.bytes.size() > UINT32_MAX)
+            return std::nullopt;
+        IconEntryFields fields = image.fields;
+        fields.bytes = uint32_t(image.bytes.size());
+        entries.push_back({fields, uint32_t(offset)});
+        offset += image.bytes.size();
+    }
+    std::vector<uint8_t> out;
+    out.reserve(size_t(offset));
+    putDirectory(out, type, entries);
+    for (const StoredImage& image : images)
+        out.insert(out.end(), image.bytes.begin(), image.bytes.end());
+    return out;
+}
 
 const std::array<uint32_t, 16>& defaultPalette16()
 {
@@ -80,17 +126,12 @@ std::vector<uint8_t> encodeIco16(const Indexed16Image& image, EntryDepth entryDe
     std::vector<uint8_t> out;
     out.reserve(imageOffset + resourceBytes);
     // ICONDIR and its one ICONDIRENTRY (a size of 256 is written as 0).
-    put16(out, 0);
-    put16(out, 1);
-    put16(out, 1);
-    out.push_back(uint8_t(width & 0xFF));
-    out.push_back(uint8_t(height & 0xFF));
-    out.push_back(16);
-    out.push_back(0);
-    put16(out, entryDepth == EntryDepth::Stated ? 1 : 0);
-    put16(out, entryDepth == EntryDepth::Stated ? 4 : 0);
-    put32(out, resourceBytes);
-    put32(out, imageOffset);
+    const bool stated = entryDepth == EntryDepth::Stated;
+    const PlacedEntry entry{IconEntryFields{uint8_t(width & 0xFF), uint8_t(height & 0xFF), 16, 0,
+                                            uint16_t(stated ? 1 : 0), uint16_t(stated ? 4 : 0),
+                                            resourceBytes},
+                            imageOffset};
+    putDirectory(out, 1, std::span(&entry, 1));
     // BITMAPINFOHEADER: the height counts the colour image and the mask.
     putInfoHeader(out, int32_t(width), int32_t(2 * height), 4, colourBytes);
     for (uint32_t entry : defaultPalette16()) {

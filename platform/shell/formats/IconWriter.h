@@ -2,8 +2,12 @@
 // Writing icon and bitmap files, in plain C++: the one writer of ICO and BMP bytes for the export
 // commands and the build-time icon tool, and the one 16-colour palette they share.
 
+#include "platform/shell/formats/Structures.h"
+
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
 namespace glyph {
@@ -32,6 +36,18 @@ enum class EntryDepth { Unstated, Stated };
 // An ICO file of the one image at 4 bits per pixel with the default palette and its AND mask
 // (masked pixels are written as index 0). Width and height 1 to 256.
 std::vector<uint8_t> encodeIco16(const Indexed16Image& image, EntryDepth entryDepth);
+
+// One image of an icon or cursor file as it goes in: its entry's fields and its bytes.
+struct StoredImage {
+    IconEntryFields fields;
+    std::span<const uint8_t> bytes;
+};
+
+// An icon (type 1) or cursor (type 2) file of the images in order: each entry's fields as given
+// but for its byte count, which is the length of its bytes; offsets follow the directory.
+// nullopt when the images do not fit the format: more than 65,535 of them, or a file of 4 GiB or
+// more (its offsets are 32-bit).
+std::optional<std::vector<uint8_t>> encodeIconFile(uint16_t type, std::span<const StoredImage> images);
 
 // A BMP file (BITMAPFILEHEADER, BITMAPINFOHEADER) of 24 bits per pixel, rows bottom-up, of the
 // RGB of `argb` (0xAARRGGBB, rows top first; alpha ignored).

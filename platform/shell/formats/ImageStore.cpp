@@ -133,6 +133,13 @@ SharedPixels ImageStore::render(ByteRange range, int size)
     return fitted;
 }
 
+SharedPixels ImageStore::image(ByteRange range)
+{
+    if (!decodes(range) || (currentRange_ != range && !decode(range, record(range))))
+        return nullptr;
+    return std::make_shared<const ArgbPixels>(current_);
+}
+
 SharedPixels ImageStore::blank(int size)
 {
     auto [it, inserted] = blanks_.try_emplace(size);

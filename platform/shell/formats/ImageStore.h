@@ -58,6 +58,8 @@ public:
     bool decodes(ByteRange range);
     // The image fitted into a size x size square (see fitToSquare); blank when it does not decode.
     SharedPixels render(ByteRange range, int size);
+    // The image at its own size; null when it does not decode.
+    SharedPixels image(ByteRange range);
     // A fully transparent size x size image (what an icon that does not decode shows), shared by
     // every blank slot of that size.
     SharedPixels blank(int size);

@@ -93,15 +93,34 @@ std::optional<IconDirHeader> IconDirHeader::read(std::span<const uint8_t> bytes)
     });
 }
 
+namespace {
+IconEntryFields entryFields(FieldReader& f)
+{
+    return IconEntryFields{f.u8(0), f.u8(1), f.u8(2), f.u8(3), f.u16(4), f.u16(6), f.u32(8)};
+}
+} // namespace
+
 std::optional<IcoDirEntry> IcoDirEntry::read(std::span<const uint8_t> bytes) {
     return readFields<IcoDirEntry>(bytes, IcoDirEntry::kSize, [](FieldReader& f) {
-        return IcoDirEntry{f.u32(8), f.u32(12)};
+        return IcoDirEntry{entryFields(f), f.u32(12)};
     });
 }
 
 std::optional<GroupDirEntry> GroupDirEntry::read(std::span<const uint8_t> bytes) {
-    return readFields<GroupDirEntry>(bytes, GroupDirEntry::kSize,
-                                     [](FieldReader& f) { return GroupDirEntry{f.u16(12)}; });
+    return readFields<GroupDirEntry>(bytes, GroupDirEntry::kSize, [](FieldReader& f) {
+        return GroupDirEntry{entryFields(f), f.u16(12)};
+    });
+}
+
+std::optional<CursorGroupDirEntry> CursorGroupDirEntry::read(std::span<const uint8_t> bytes) {
+    return readFields<CursorGroupDirEntry>(bytes, CursorGroupDirEntry::kSize, [](FieldReader& f) {
+        return CursorGroupDirEntry{f.u16(0), f.u16(2), f.u16(4), f.u16(6), f.u32(8), f.u16(12)};
+    });
+}
+
+std::optional<CursorHotspot> CursorHotspot::read(std::span<const uint8_t> bytes) {
+    return readFields<CursorHotspot>(bytes, CursorHotspot::kSize,
+                                     [](FieldReader& f) { return CursorHotspot{f.u16(0), f.u16(2)}; });
 }
 
 std::optional<BitmapInfoHeader> BitmapInfoHeader::read(std::span<const uint8_t> bytes) {

@@ -113,19 +113,48 @@ struct IconDirHeader {
     static std::optional<IconDirHeader> read(std::span<const uint8_t> bytes);
 };
 
-// ICONDIRENTRY: where the image lies.
+// The first 12 bytes of an ICONDIRENTRY and a GRPICONDIRENTRY, as stored. In a cursor file
+// `planes` and `bitCount` hold the hotspot's x and y.
+struct IconEntryFields {
+    uint8_t width = 0, height = 0, colourCount = 0, reserved = 0;
+    uint16_t planes = 0, bitCount = 0;
+    uint32_t bytes = 0;
+    bool operator==(const IconEntryFields&) const = default;
+};
+
+// ICONDIRENTRY (and a cursor file's entry): its fields and where the image lies.
 struct IcoDirEntry {
     static constexpr uint64_t kSize = 16;
-    uint32_t bytes = 0;
+    IconEntryFields fields;
     uint32_t offset = 0;
+    uint32_t bytes() const { return fields.bytes; }
     static std::optional<IcoDirEntry> read(std::span<const uint8_t> bytes);
 };
 
-// GRPICONDIRENTRY: the image's RT_ICON ID.
+// GRPICONDIRENTRY: its fields and the image's RT_ICON ID.
 struct GroupDirEntry {
     static constexpr uint64_t kSize = 14;
+    IconEntryFields fields;
     uint16_t id = 0;
     static std::optional<GroupDirEntry> read(std::span<const uint8_t> bytes);
+};
+
+// A cursor group's entry (RT_GROUP_CURSOR): 16-bit width and height (the height counts the
+// colour image and the mask), planes, depth, bytes (the hotspot's four included) and the
+// RT_CURSOR ID.
+struct CursorGroupDirEntry {
+    static constexpr uint64_t kSize = 14;
+    uint16_t width = 0, height = 0, planes = 0, bitCount = 0;
+    uint32_t bytes = 0;
+    uint16_t id = 0;
+    static std::optional<CursorGroupDirEntry> read(std::span<const uint8_t> bytes);
+};
+
+// The hotspot that starts an RT_CURSOR resource, before its image.
+struct CursorHotspot {
+    static constexpr uint64_t kSize = 4;
+    uint16_t x = 0, y = 0;
+    static std::optional<CursorHotspot> read(std::span<const uint8_t> bytes);
 };
 
 // BITMAPINFOHEADER (or a longer version), with the bit-field masks that may follow it.
