@@ -132,8 +132,10 @@ void TForm1::LoadIconsFromFile(const QByteArray& path)
     std::vector<HICON> large(size_t(n), nullptr);
     std::vector<HICON> small(size_t(n), nullptr);
     TIcon icon;
-    ExtractIconExA(file.constData(), 0, large.data(), small.data(), UINT(n));
+    // The file's identity is taken before the extraction: a file replaced after this point is
+    // never rendered into slots that show the earlier one's icons.
     AttachSharperImages(file, n);
+    ExtractIconExA(file.constData(), 0, large.data(), small.data(), UINT(n));
     // Every handle passes through the one icon object, which destroys it when it receives the
     // next one. If the loop stops early, the handles it has not reached are destroyed here.
     struct ReleaseUnreached {

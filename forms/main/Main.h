@@ -31,7 +31,7 @@ public:
     void LoadIconsFromFile(const QByteArray& path);
     // What the views' sharper images have cost since the last load (null before the first
     // file with icons).
-    std::weak_ptr<glyph::IconRenderer> SharperImages() const { return sharperImages_; }
+    std::weak_ptr<glyph::IconRenderer> sharperImages() const { return sharperImages_; }
 
     void Dispatch(TMessage& message) override;
 

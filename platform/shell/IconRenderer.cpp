@@ -2,6 +2,8 @@
 
 #include "platform/shell/ArgbImage.h"
 
+#include <exception>
+
 namespace glyph {
 
 bool IconRenderer::Identity::operator==(const Identity& o) const
@@ -67,10 +69,16 @@ QImage IconRenderer::render(size_t icon, int size)
 {
     if (icon >= iconCount_ || size < 1)
         return {};
-    IconFile* const open = file();
-    if (!open)
+    // Called while a view paints, where nothing may throw: a rendering that fails (out of
+    // memory) leaves the view the load's image.
+    try {
+        IconFile* const open = file();
+        if (!open)
+            return {};
+        return sharedQImage(open->images(icon).render(size).image);
+    } catch (const std::exception&) {
         return {};
-    return sharedQImage(open->images(icon).render(size).image);
+    }
 }
 
 ExtractionWork IconRenderer::work() const

@@ -31,7 +31,7 @@ public:
 
     // Icon `icon` fitted into a size x size square by the extraction's own choice rule and
     // scaler (Format_ARGB32, sharing the extraction's pixels); a null image when the icon is out
-    // of range or the file is no longer the one loaded.
+    // of range, the file is no longer the one loaded, or the rendering failed.
     QImage render(size_t icon, int size);
 
     // What the renderings have cost so far, over every opening, and the number of openings.

@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QPixmap>
 #include <functional>
-#include <memory>
 #include <vector>
 
 class TIcon;

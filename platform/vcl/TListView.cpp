@@ -8,7 +8,6 @@
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPalette>
-#include <QScreen>
 #include <QWindow>
 
 // --- items ----------------------------------------------------------------------------------
@@ -164,7 +163,7 @@ void TListView::updateGrid()
     setSpacing(2);
 }
 
-qreal TListView::PixelRatio() const
+qreal TListView::pixelRatio() const
 {
     return testRatio_ > 0 ? testRatio_ : viewport()->devicePixelRatioF();
 }
@@ -178,7 +177,7 @@ void TListView::setPixelRatioForTesting(qreal ratio)
 void TListView::paintEvent(QPaintEvent* event)
 {
     // The delegate reads each item's pixmap as it paints: the ratio set here picks the images.
-    items_->setPixelRatio(PixelRatio());
+    items_->setPixelRatio(pixelRatio());
     QListView::paintEvent(event);
 }
 

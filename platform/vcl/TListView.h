@@ -97,7 +97,7 @@ public:
     // The device pixel ratio the icons are drawn for: the screen's, read at every paint (a move
     // to another screen or a change of its ratio repaints the window), unless a test fixes one
     // (0 follows the screen again).
-    qreal PixelRatio() const;
+    qreal pixelRatio() const;
     void setPixelRatioForTesting(qreal ratio);
 
 signals:

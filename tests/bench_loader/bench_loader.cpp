@@ -96,7 +96,7 @@ int shownAtRatio(const char* file)
     QApplication::processEvents();
     const QByteArray path(file);
     const double ms = medianMs(7, [&] { loadShown(form, path); });
-    const auto renderer = form.SharperImages().lock();
+    const auto renderer = form.sharperImages().lock();
     const glyph::ExtractionWork work = renderer ? renderer->work() : glyph::ExtractionWork{};
     std::printf("%8.2f ms  (ratio %.2g; per load: file opened again %d times, %llu images decoded, "
                 "%.1f Mpixels)\n",

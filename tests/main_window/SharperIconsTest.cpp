@@ -136,7 +136,7 @@ private slots:
             return;
 
         // The extra images are read from the file only for a ratio above 1, and once per paint.
-        const auto renderer = form.SharperImages().lock();
+        const auto renderer = form.sharperImages().lock();
         QVERIFY(renderer);
         QCOMPARE(renderer->openings(), ratio > 1 ? 1 : 0);
         QCOMPARE(renderer->work().imagesDecoded > 0, ratio > 1);
@@ -201,10 +201,10 @@ private slots:
         // Images evicted since are read again from a new opening.
         QPixmapCache::clear();
         QVERIFY(paintedPixels(form.ListView1, colourOf(64)) >= 32 * 32);
-        QCOMPARE(form.SharperImages().lock()->openings(), 2);
+        QCOMPARE(form.sharperImages().lock()->openings(), 2);
         // A new load lets the last one's renderer go.
         form.LoadIconsFromFile(QByteArray());
-        QVERIFY(form.SharperImages().expired());
+        QVERIFY(form.sharperImages().expired());
         QCOMPARE(openDescriptors(file_), 0);
     }
 
@@ -223,7 +223,7 @@ private slots:
         QTRY_VERIFY(paintedPixels(form.ListView1, colourOf(32)) > 0);
         QCOMPARE(paintedPixels(form.ListView1, colourOf(64)), 0);
         QCOMPARE(shown(form.ListView1, 0).width(), 32);
-        QCOMPARE(form.SharperImages().lock()->openings(), 0);
+        QCOMPARE(form.sharperImages().lock()->openings(), 0);
     }
 };
 
