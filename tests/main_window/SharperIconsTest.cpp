@@ -8,6 +8,7 @@
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TIcon.h"
 #include "platform/vcl/TImageList.h"
+#include "tests/fixtures/AttackFixtures.h"
 #include "tests/fixtures/IconFixtureBuilder.h"
 #include "tests/fixtures/ScaleFixture.h"
 
@@ -206,6 +207,24 @@ private slots:
         form.LoadIconsFromFile(QByteArray());
         QVERIFY(form.sharperImages().expired());
         QCOMPARE(openDescriptors(file_), 0);
+    }
+
+    void sharedImageIsDecodedOncePerOpening()
+    {
+        // 500 groups naming one 512 px PNG: a paint at ratio 2 renders every icon on screen
+        // from one decoding.
+        const QByteArray path = writeFile("shared.dll", fixture::attack::groupsSharingPng(500, 512).bytes);
+        TForm1 form;
+        showForm(form);
+        form.LoadIconsFromFile(path);
+        form.ListView1->setPixelRatioForTesting(2);
+        form.ListView2->setPixelRatioForTesting(2);
+        QTRY_COMPARE(shown(form.ListView1, 0).width(), 64);
+        form.ListView2->grab();
+        QCOMPARE(shown(form.ListView2, 0).width(), 32);
+        const auto renderer = form.sharperImages().lock();
+        QCOMPARE(renderer->openings(), 1);
+        QCOMPARE(renderer->work().imagesDecoded, 1u);
     }
 
     void changedFileKeepsTheLoadedImages()
