@@ -4,6 +4,7 @@
 #include "forms/about/About.h"
 #include "forms/main/CopyShortcut.h"
 #include "platform/shell/DropFiles.h"
+#include "platform/shell/IconRenderer.h"
 #include "platform/shell/ShellIcons.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/FileNameText.h"
@@ -131,6 +132,9 @@ void TForm1::LoadIconsFromFile(const QByteArray& path)
     std::vector<HICON> large(size_t(n), nullptr);
     std::vector<HICON> small(size_t(n), nullptr);
     TIcon icon;
+    // The file's identity is taken before the extraction: a file replaced after this point is
+    // never rendered into slots that show the earlier one's icons.
+    AttachSharperImages(file, n);
     ExtractIconExA(file.constData(), 0, large.data(), small.data(), UINT(n));
     // Every handle passes through the one icon object, which destroys it when it receives the
     // next one. If the loop stops early, the handles it has not reached are destroyed here.
@@ -161,6 +165,22 @@ void TForm1::LoadIconsFromFile(const QByteArray& path)
         item2.SetImageIndex(i);
         item2.SetCaption(QString::number(i + 1));
     }
+}
+
+void TForm1::AttachSharperImages(const QByteArray& file, int n)
+{
+    // The images of the lists stay the 32 x 32 and 16 x 16 ones that the commands use; on a
+    // screen of a higher ratio the views draw each icon rendered afresh from the file for their
+    // size in pixels, only when and where it is drawn. One renderer serves both lists.
+    std::shared_ptr<glyph::IconRenderer> renderer = glyph::IconRenderer::forFile(file, size_t(n));
+    if (!renderer)
+        return;
+    const auto render = [renderer](int index, int pixels) {
+        return renderer->render(size_t(index), pixels);
+    };
+    ImageList1->setSharperImages(render);
+    ImageList2->setSharperImages(render);
+    sharperImages_ = renderer;
 }
 
 void TForm1::FormCreate()

@@ -8,6 +8,10 @@
 #include <QByteArray>
 #include <memory>
 
+namespace glyph {
+class IconRenderer;
+}
+
 class TImageList;
 class TSaveDialog;
 class QMenu;
@@ -25,6 +29,9 @@ public:
     // Empties both views and image lists, writes the status line, and lists every icon of the
     // file at 32 x 32 and 16 x 16, numbered from 1. The path goes to the extraction as it is.
     void LoadIconsFromFile(const QByteArray& path);
+    // What the views' sharper images have cost since the last load (null before the first
+    // file with icons).
+    std::weak_ptr<glyph::IconRenderer> sharperImages() const { return sharperImages_; }
 
     void Dispatch(TMessage& message) override;
 
@@ -86,7 +93,10 @@ private:
     // Proposes the selected item's number in the save dialog; the focused view when the user
     // confirmed a name, else null.
     TListView* AskSaveName(const QString& defaultExt, const QString& filter);
+    // Gives both image lists the file's icons at any size, for screens of a higher ratio.
+    void AttachSharperImages(const QByteArray& file, int n);
     std::unique_ptr<Ui::TForm1> ui_;
+    std::weak_ptr<glyph::IconRenderer> sharperImages_;
 };
 
 // The one main window of the run, and the About box it shows.

@@ -5,6 +5,10 @@
 
 #include <QPixmapCache>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
 
 namespace {
 
@@ -16,6 +20,12 @@ QImage atSize(const QImage& image, int width, int height)
     return argb.convertToFormat(QImage::Format_ARGB32_Premultiplied)
         .scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
         .convertToFormat(QImage::Format_ARGB32);
+}
+
+quint64 nextGeneration()
+{
+    static std::atomic<quint64> next{0};
+    return ++next;
 }
 
 TImageList::AddFault& addFault()
@@ -32,13 +42,28 @@ void TImageList::setAddFaultForTesting(AddFault fault)
 }
 
 TImageList::TImageList(QObject* parent, int width, int height)
-    : QObject(parent), width_(width), height_(height)
+    : QObject(parent), width_(width), height_(height), generation_(nextGeneration())
 {
 }
 
 void TImageList::Clear()
 {
     images_.clear();
+    sharper_ = nullptr;
+    generation_ = nextGeneration();
+}
+
+void TImageList::setSharperImages(Renderer renderer)
+{
+    sharper_ = std::move(renderer);
+    generation_ = nextGeneration();
+}
+
+int TImageList::pixelsFor(int points, qreal ratio)
+{
+    // Rounded up; a hair's breadth of floating-point error (1.1 x 32 = 35.2000...1) does not add
+    // a pixel to an exact product.
+    return int(std::ceil(points * ratio - 1e-6));
 }
 
 int TImageList::AddIcon(const TIcon& icon)
@@ -87,5 +112,26 @@ QPixmap TImageList::Pixmap(int index) const
         shown = QPixmap::fromImage(image);
         QPixmapCache::insert(key, shown);
     }
+    return shown;
+}
+
+QPixmap TImageList::Pixmap(int index, qreal ratio) const
+{
+    if (ratio <= 1 || !sharper_ || index < 0 || index >= Count())
+        return Pixmap(index);
+    const int side = std::max(width_, height_);
+    const int pixels = pixelsFor(side, ratio);
+    if (pixels <= side)
+        return Pixmap(index);
+    const QString key = QStringLiteral("glyph-sharper-%1-%2-%3").arg(generation_).arg(index).arg(pixels);
+    QPixmap shown;
+    if (QPixmapCache::find(key, &shown))
+        return shown;
+    const QImage image = sharper_(index, pixels);
+    if (image.isNull())
+        return Pixmap(index);
+    shown = QPixmap::fromImage(image);
+    shown.setDevicePixelRatio(qreal(pixels) / side);
+    QPixmapCache::insert(key, shown);
     return shown;
 }

@@ -20,6 +20,7 @@ public:
     int Height() const { return height_; }
     int Count() const { return int(images_.size()); }
 
+    // Removes every image and the source of sharper images.
     void Clear();
     // Adds a copy of the icon's image, scaled to the list's size; an empty icon adds a blank
     // (fully transparent) image. Returns the new image's position.
@@ -34,6 +35,18 @@ public:
     // pixmap cache, so that only the images on screen have a pixmap beside their colour image,
     // and images that share their pixels (repeated or blank icons) share one pixmap.
     QPixmap Pixmap(int index) const;
+    // The same for a screen of `ratio` device pixels per point: above 1 and with a source of
+    // sharper images, the icon rendered afresh for ceil(size x ratio) pixels, its pixmap's ratio
+    // set so that it covers the list's size in points; otherwise (or when the source gives
+    // nothing) Pixmap(index). The stored images, which the commands use, stay as they are.
+    QPixmap Pixmap(int index, qreal ratio) const;
+
+    // Where the sharper images come from: image k rendered at a square size in pixels, or a null
+    // image. Shared by the lists of one load; dropped by Clear().
+    using Renderer = std::function<QImage(int index, int pixels)>;
+    void setSharperImages(Renderer renderer);
+    // The size in pixels that Pixmap(index, ratio) renders for a side of `points`.
+    static int pixelsFor(int points, qreal ratio);
 
     // The image composited over white (source-over), at the list's size.
     void GetBitmap(int index, TBitmap& bitmap) const;
@@ -50,4 +63,6 @@ private:
     int height_;
     std::vector<QImage> images_; // ARGB32; one copy of each image, shared where the pixels are
     QImage blank_;
+    Renderer sharper_;
+    quint64 generation_; // keys the sharper pixmaps of this list's current images
 };

@@ -8,6 +8,7 @@
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QWindow>
 
 // --- items ----------------------------------------------------------------------------------
 
@@ -71,7 +72,7 @@ QVariant TListItems::data(const QModelIndex& index, int role) const
         return row.caption;
     case Qt::DecorationRole:
         if (images_ && row.imageIndex >= 0 && row.imageIndex < images_->Count())
-            return images_->Pixmap(row.imageIndex);
+            return images_->Pixmap(row.imageIndex, ratio_);
         return {};
     default:
         return {};
@@ -160,6 +161,38 @@ void TListView::updateGrid()
     // Room for the icon and a caption of a few digits beneath it, as the desktop spaces icons.
     setGridSize(QSize(side + 40, side + 2 * fontMetrics().height() + 10));
     setSpacing(2);
+}
+
+qreal TListView::pixelRatio() const
+{
+    return testRatio_ > 0 ? testRatio_ : viewport()->devicePixelRatioF();
+}
+
+void TListView::setPixelRatioForTesting(qreal ratio)
+{
+    testRatio_ = ratio;
+    viewport()->update();
+}
+
+void TListView::paintEvent(QPaintEvent* event)
+{
+    // The delegate reads each item's pixmap as it paints: the ratio set here picks the images.
+    items_->setPixelRatio(pixelRatio());
+    QListView::paintEvent(event);
+}
+
+void TListView::showEvent(QShowEvent* event)
+{
+    QListView::showEvent(event);
+    // Moving to a screen of another ratio repaints the window in Qt; this asks for the views'
+    // repaint in any case, once per top-level window the view is shown in.
+    QWindow* const window = this->window()->windowHandle();
+    if (window && window != screenWatched_) {
+        if (screenWatched_)
+            disconnect(screenWatched_, nullptr, this, nullptr);
+        screenWatched_ = window;
+        connect(window, &QWindow::screenChanged, this, [this] { viewport()->update(); });
+    }
 }
 
 std::optional<TListItem> TListView::Selected() const

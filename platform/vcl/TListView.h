@@ -14,6 +14,7 @@
 
 class TImageList;
 class TListItems;
+class QWindow;
 
 enum TMouseButton { mbLeft = 0, mbRight = 1, mbMiddle = 2 };
 
@@ -44,6 +45,8 @@ public:
 
     void setImages(TImageList* images);
     void setEditable(bool editable) { editable_ = editable; }
+    // The device pixel ratio the images are drawn at (see TImageList::Pixmap).
+    void setPixelRatio(qreal ratio) { ratio_ = ratio; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -64,6 +67,7 @@ private:
     int newFrom_ = -1; // first row appended since the last turn; -1: none
     QPointer<TImageList> images_;
     bool editable_ = true;
+    qreal ratio_ = 1;
 };
 
 class TListView : public QListView {
@@ -90,6 +94,12 @@ public:
     QWidget* CaptionEditor() const;
     using QListView::edit;
 
+    // The device pixel ratio the icons are drawn for: the screen's, read at every paint (a move
+    // to another screen or a change of its ratio repaints the window), unless a test fixes one
+    // (0 follows the screen again).
+    qreal pixelRatio() const;
+    void setPixelRatioForTesting(qreal ratio);
+
 signals:
     // Raised after the view has handled a mouse button's release, at the pointer's position in
     // the view's client coordinates.
@@ -100,9 +110,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void updateGrid();
+    qreal testRatio_ = 0;
+    QPointer<QWindow> screenWatched_;
     TListItems* items_;
     QPointer<TImageList> images_;
     bool readOnly_ = false;

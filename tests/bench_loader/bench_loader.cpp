@@ -1,12 +1,16 @@
 // bench_loader: how long the main window takes to load every icon of a 1,000-group file into its
 // two views (image lists, items and the views' layout included), beside the extraction alone; and
 // each step of walking a folder of executables with the Down key in the file list.
+// The shown load is also timed at screen scales 1 and 2 (QT_SCALE_FACTOR, each in a child process,
+// `bench_loader --shown FILE`): at 2 the views draw the icons on screen from images rendered
+// afresh for 64 and 32 pixels.
 // With --attacks, also the load of each crafted file of make_attacks (run in a child process of
 // its own, `bench_loader --load FILE`, for its peak memory): wall time and peak resident memory.
 // Prints figures and the target; asserts nothing. Runs on the offscreen platform unless told
 // otherwise (-platform xcb).
 
 #include "forms/main/Main.h"
+#include "platform/shell/IconRenderer.h"
 #include "platform/shell/ShellIcons.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/TDirectoryListBox.h"
@@ -74,6 +78,59 @@ int loadOne(const char* file)
     return 0;
 }
 
+// The load as the user sees it: the views lay out and paint once the event loop runs again.
+void loadShown(TForm1& form, const QByteArray& path)
+{
+    form.LoadIconsFromFile(path);
+    QApplication::processEvents();
+    form.ListView1->viewport()->repaint();
+    form.ListView2->viewport()->repaint();
+}
+
+// `bench_loader --shown FILE`: the shown load of FILE at the screen's ratio, with what the
+// sharper images cost.
+int shownAtRatio(const char* file)
+{
+    TForm1 form;
+    form.show();
+    QApplication::processEvents();
+    const QByteArray path(file);
+    const double ms = medianMs(7, [&] { loadShown(form, path); });
+    const auto renderer = form.sharperImages().lock();
+    const glyph::ExtractionWork work = renderer ? renderer->work() : glyph::ExtractionWork{};
+    std::printf("%8.2f ms  (ratio %.2g; per load: file opened again %d times, %llu images decoded, "
+                "%.1f Mpixels)\n",
+                ms, form.ListView1->viewport()->devicePixelRatioF(), renderer ? renderer->openings() : 0,
+                static_cast<unsigned long long>(work.imagesDecoded), double(work.pixelsDecoded) / 1e6);
+    return 0;
+}
+
+// Runs `self --shown file` with QT_SCALE_FACTOR set to `scale`.
+void shownInChild(const char* scale, const QByteArray& file)
+{
+    std::fflush(stdout);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "QT_SCALE_FACTOR=", 16) != 0)
+            env.emplace_back(*e);
+    env.push_back(std::string("QT_SCALE_FACTOR=") + scale);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char self[] = "/proc/self/exe";
+    char shown[] = "--shown";
+    std::string path = file.toStdString();
+    char* childArgv[] = {self, shown, path.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self, nullptr, nullptr, childArgv, envp.data()) != 0) {
+        std::printf("    cannot start %s\n", self);
+        return;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
 // Runs `self --load file` and prints its figures and peak memory.
 void loadInChild(const char* self, const std::string& file)
 {
@@ -124,6 +181,8 @@ int main(int argc, char** argv)
     TApplication application(programArgc, programArgv);
     if (argc > 2 && std::strcmp(argv[1], "--load") == 0)
         return loadOne(argv[2]);
+    if (argc > 2 && std::strcmp(argv[1], "--shown") == 0)
+        return shownAtRatio(argv[2]);
 
     QTemporaryDir dir;
     std::vector<fixture::Group> groups;
@@ -149,13 +208,7 @@ int main(int argc, char** argv)
     form.show();
     QApplication::processEvents();
     const double load = medianMs(7, [&] { form.LoadIconsFromFile(path); });
-    // The load as the user sees it: the views lay out and paint once the event loop runs again.
-    const double shown = medianMs(7, [&] {
-        form.LoadIconsFromFile(path);
-        QApplication::processEvents();
-        form.ListView1->viewport()->repaint();
-        form.ListView2->viewport()->repaint();
-    });
+    const double shown = medianMs(7, [&] { loadShown(form, path); });
 
     // Holding the arrow key down in the file list: each step loads the next file into the views.
     QTemporaryDir walkDir;
@@ -194,6 +247,10 @@ int main(int argc, char** argv)
                 load / extraction);
     std::printf("    LoadIconsFromFile, laid out and painted  %8.2f ms  (%.2fx the extraction; target < 2x) %s\n",
                 shown, shown / extraction, shown < 2 * extraction ? "met" : "NOT MET");
+    std::printf("    laid out and painted, screen scale 1     ");
+    shownInChild("1", path);
+    std::printf("    laid out and painted, screen scale 2     ");
+    shownInChild("2", path);
     std::printf("bench_loader: the Down key through 100 executables of 8 icons each (load, layout, paint)\n");
     std::printf("    per step: median %.2f ms, worst %.2f ms (target < 16 ms) %s; last status \"%s\"\n",
                 steps[steps.size() / 2], steps.back(), steps[steps.size() / 2] < 16 ? "met" : "NOT MET",

@@ -26,6 +26,17 @@ struct ExtractionWork {
     uint64_t imagesOverBudget = 0; // images left blank because the pixel budget was spent
     uint64_t bytesRead = 0;        // bytes fetched from the file
     uint64_t nameBytes = 0;        // bytes of group names handed out
+
+    ExtractionWork& operator+=(const ExtractionWork& o)
+    {
+        imagesProbed += o.imagesProbed;
+        imagesDecoded += o.imagesDecoded;
+        pixelsDecoded += o.pixelsDecoded;
+        imagesOverBudget += o.imagesOverBudget;
+        bytesRead += o.bytesRead;
+        nameBytes += o.nameBytes;
+        return *this;
+    }
 };
 
 // The decoded pixels one file may cost: room for two images of the largest side at least, more
