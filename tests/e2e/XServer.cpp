@@ -103,3 +103,49 @@ QString XServer::focusWindow(const QString& title, int timeoutMs) const
     }
     return {};
 }
+
+QList<ProgramWindow> XServer::programWindows(const QString& className) const
+{
+    QList<ProgramWindow> windows;
+    const QList<QByteArray> ids =
+        run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--classname", className}).split('\n');
+    for (const QByteArray& raw : ids) {
+        const QString id = QString::fromLatin1(raw.trimmed());
+        if (id.isEmpty())
+            continue;
+        ProgramWindow window;
+        window.id = id;
+        window.info = run(QStringLiteral("xwininfo"), {"-id", id});
+        window.popup = window.info.contains("Override Redirect State: yes");
+        window.title = QString::fromUtf8(run(QStringLiteral("xdotool"), {"getwindowname", id})).trimmed();
+        windows.push_back(window);
+    }
+    return windows;
+}
+
+std::optional<ProgramWindow> XServer::focusDialog(const QString& className, const QString& mainTitle) const
+{
+    std::optional<ProgramWindow> dialog;
+    waitUntil([&] {
+        for (const ProgramWindow& window : programWindows(className)) {
+            if (window.popup || window.title.isEmpty() || window.title == mainTitle)
+                continue;
+            run(QStringLiteral("xdotool"), {"windowfocus", "--sync", window.id});
+            dialog = window;
+            return true;
+        }
+        return false;
+    });
+    return dialog;
+}
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (condition())
+            return true;
+        QThread::msleep(100);
+    }
+    return condition();
+}

@@ -7,6 +7,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
+// Polls `condition` every 100 ms until it holds or `timeoutMs` has passed; its last answer.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000);
+
+// A visible top-level window of a program, as the X tools describe it.
+struct ProgramWindow {
+    QString id;
+    QString title;
+    QByteArray info;   // what xwininfo printed
+    bool popup = false; // override-redirect (a menu), not managed
+};
+
 class XServer {
 public:
     // A 1024 x 768 screen; with `windowManager`, openbox manages it (frames, maximising, moving)
@@ -28,6 +42,11 @@ public:
     // Waits for a top-level window whose title is `title` and gives it the input focus (there is
     // no window manager to do it). Returns its id, or an empty string.
     QString focusWindow(const QString& title, int timeoutMs = 20000) const;
+    // The visible top-level windows whose class name is `className`.
+    QList<ProgramWindow> programWindows(const QString& className) const;
+    // Waits for a visible managed window of `className` whose title is neither empty nor
+    // `mainTitle` (a program's dialog) and gives it the input focus; nullopt when none appeared.
+    std::optional<ProgramWindow> focusDialog(const QString& className, const QString& mainTitle) const;
 
 private:
     bool startWindowManager();

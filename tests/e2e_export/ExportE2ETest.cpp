@@ -8,7 +8,6 @@
 #include "tests/fixtures/IconFixtureBuilder.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -19,7 +18,6 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <functional>
 
@@ -28,17 +26,6 @@ namespace {
 using screen_pattern::asImage;
 using screen_pattern::find;
 using screen_pattern::pattern;
-
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        if (condition())
-            return true;
-        QThread::msleep(100);
-    }
-    return condition();
-}
 
 // A window's place and size on the screen, from what xwininfo printed about it.
 QRect geometryOf(const QByteArray& info)
@@ -63,16 +50,9 @@ QRect geometryOf(const QByteArray& info)
 // (-1, -1) while none is shown.
 QPoint popupAt(const XServer& x)
 {
-    const QList<QByteArray> ids =
-        x.run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--classname", "glyphbrowser"}).split('\n');
-    for (const QByteArray& raw : ids) {
-        const QString id = QString::fromLatin1(raw.trimmed());
-        if (id.isEmpty())
-            continue;
-        const QByteArray info = x.run(QStringLiteral("xwininfo"), {"-id", id});
-        if (info.contains("Override Redirect State: yes"))
-            return geometryOf(info).topLeft();
-    }
+    for (const ProgramWindow& window : x.programWindows(QStringLiteral("glyphbrowser")))
+        if (window.popup)
+            return geometryOf(window.info).topLeft();
     return {-1, -1};
 }
 
@@ -85,27 +65,10 @@ struct SaveDialogSeen {
 // Waits for the save dialog and gives it the input focus (there is no window manager to do it).
 SaveDialogSeen focusSaveDialog(const XServer& x)
 {
-    SaveDialogSeen seen;
-    waitUntil([&] {
-        const QList<QByteArray> ids =
-            x.run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--classname", "glyphbrowser"}).split('\n');
-        for (const QByteArray& raw : ids) {
-            const QString id = QString::fromLatin1(raw.trimmed());
-            if (id.isEmpty())
-                continue;
-            const QByteArray info = x.run(QStringLiteral("xwininfo"), {"-id", id});
-            const QString name =
-                QString::fromUtf8(x.run(QStringLiteral("xdotool"), {"getwindowname", id})).trimmed();
-            if (info.contains("Override Redirect State: yes") || name.isEmpty() ||
-                name == QLatin1String("Glyphbrowser"))
-                continue;
-            x.run(QStringLiteral("xdotool"), {"windowfocus", "--sync", id});
-            seen = {name, geometryOf(info)};
-            return true;
-        }
-        return false;
-    });
-    return seen;
+    const auto dialog = x.focusDialog(QStringLiteral("glyphbrowser"), QStringLiteral("Glyphbrowser"));
+    if (!dialog)
+        return {};
+    return {dialog->title, geometryOf(dialog->info)};
 }
 
 qint64 sizeOf(const QString& path)

@@ -7,7 +7,6 @@
 #include "tests/fixtures/IconFixtureBuilder.h"
 #include "tests/fixtures/ScaleFixture.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -16,25 +15,14 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
 namespace {
 
 using fixture::scale::colourOf;
-
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        if (condition())
-            return true;
-        QThread::msleep(100);
-    }
-    return condition();
-}
 
 bool near(QRgb a, uint32_t b)
 {
@@ -70,36 +58,13 @@ QMap<int, Seen> coloursOnScreen(const QImage& screen)
 // main window. False when none appeared.
 bool focusSaveDialog(const XServer& x)
 {
-    return waitUntil([&] {
-        const QList<QByteArray> ids =
-            x.run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--classname", "glyphbrowser"}).split('\n');
-        for (const QByteArray& raw : ids) {
-            const QString id = QString::fromLatin1(raw.trimmed());
-            if (id.isEmpty())
-                continue;
-            const QByteArray info = x.run(QStringLiteral("xwininfo"), {"-id", id});
-            const QString name =
-                QString::fromUtf8(x.run(QStringLiteral("xdotool"), {"getwindowname", id})).trimmed();
-            if (info.contains("Override Redirect State: yes") || name.isEmpty()
-                || name == QLatin1String("Glyphbrowser"))
-                continue;
-            x.run(QStringLiteral("xdotool"), {"windowfocus", "--sync", id});
-            return true;
-        }
-        return false;
-    });
+    return x.focusDialog(QStringLiteral("glyphbrowser"), QStringLiteral("Glyphbrowser")).has_value();
 }
 
 bool popupOpen(const XServer& x)
 {
-    const QList<QByteArray> ids =
-        x.run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--classname", "glyphbrowser"}).split('\n');
-    for (const QByteArray& raw : ids) {
-        const QString id = QString::fromLatin1(raw.trimmed());
-        if (!id.isEmpty() && x.run(QStringLiteral("xwininfo"), {"-id", id}).contains("Override Redirect State: yes"))
-            return true;
-    }
-    return false;
+    const QList<ProgramWindow> windows = x.programWindows(QStringLiteral("glyphbrowser"));
+    return std::any_of(windows.begin(), windows.end(), [](const ProgramWindow& w) { return w.popup; });
 }
 
 // The screen cut to what differs from its bare background (the window with its frame).

@@ -11,6 +11,7 @@
 #include "tests/fixtures/AttackFixtures.h"
 #include "tests/fixtures/IconFixtureBuilder.h"
 #include "tests/fixtures/ScaleFixture.h"
+#include "tests/selection/FormHarness.h"
 
 #include <QApplication>
 #include <QDir>
@@ -246,16 +247,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    QApplication qtApplication(argc, argv);
-    static char program[] = "glyphbrowser";
-    static char* programArgv[] = {program, nullptr};
-    static int programArgc = 1;
-    TApplication application(programArgc, programArgv);
-    application.Title = QStringLiteral("Glyphbrowser");
-    SharperIconsTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+GLYPH_FORM_TEST_MAIN(SharperIconsTest)
 
 #include "SharperIconsTest.moc"

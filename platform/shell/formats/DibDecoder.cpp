@@ -148,6 +148,17 @@ private:
     const Channel red_, green_, blue_, alpha_;
 };
 
+// The image laid out as `layout` says, from `image`, which holds at least its colour rows.
+ArgbPixels decodeLaidOut(std::span<const uint8_t> image, const DibLayout& layout)
+{
+    ArgbPixels out;
+    out.width = layout.width;
+    out.height = layout.height;
+    out.pixels.resize(size_t(out.width) * size_t(out.height));
+    Decoder(image, layout).decode(out.pixels);
+    return out;
+}
+
 } // namespace
 
 std::optional<ArgbPixels> decodeDib(std::span<const uint8_t> image)
@@ -155,12 +166,7 @@ std::optional<ArgbPixels> decodeDib(std::span<const uint8_t> image)
     const auto layout = parseDibHeader(ByteReader(image));
     if (!layout || layout->colourEnd() > image.size())
         return std::nullopt;
-    ArgbPixels out;
-    out.width = layout->width;
-    out.height = layout->height;
-    out.pixels.resize(size_t(out.width) * size_t(out.height));
-    Decoder(image, *layout).decode(out.pixels);
-    return out;
+    return decodeLaidOut(image, *layout);
 }
 
 namespace {
@@ -197,11 +203,12 @@ std::optional<DibBytes> readDib(const ByteSource& source, ByteRange image)
     return DibBytes{std::move(*bytes), *layout};
 }
 
-void decodeDibPixels(const DibBytes& dib, std::span<uint32_t> pixels)
+std::optional<ArgbPixels> readDibPixels(const ByteSource& source, ByteRange image)
 {
-    if (pixels.size() == size_t(dib.layout.width) * size_t(dib.layout.height) &&
-        dib.layout.colourEnd() <= dib.bytes.size())
-        Decoder(dib.bytes, dib.layout).decode(pixels);
+    const auto dib = readDib(source, image);
+    if (!dib)
+        return std::nullopt;
+    return decodeLaidOut(dib->bytes, dib->layout);
 }
 
 } // namespace glyph

@@ -31,7 +31,7 @@ struct DibBytes {
 };
 std::optional<DibBytes> readDib(const ByteSource& source, ByteRange image);
 
-// Decodes `dib` into `pixels`, which holds width x height pixels, rows top first.
-void decodeDibPixels(const DibBytes& dib, std::span<uint32_t> pixels);
+// The image at `image` decoded (readDib, then decodeDib's work), or nullopt as for readDib.
+std::optional<ArgbPixels> readDibPixels(const ByteSource& source, ByteRange image);
 
 } // namespace glyph

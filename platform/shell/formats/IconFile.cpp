@@ -48,7 +48,7 @@ RenderedIcon IconImages::render(int size)
 SharedPixels IconImages::pixels(size_t index)
 {
     const auto& range = group_->entries[index].image;
-    return range ? store_->image(*range) : nullptr;
+    return range ? store_->decoded(*range) : nullptr;
 }
 
 std::unique_ptr<IconFile> IconFile::open(const char* path, std::string* whyNot, IconKind kind)

@@ -82,20 +82,12 @@ bool ImageStore::decode(ByteRange range, Record& record)
         return false;
     ++work_.imagesDecoded;
 
-    std::optional<ArgbPixels> image;
-    if (record.info->encoding == ImageEncoding::Png) {
-        image = readPng(source_, range);
-    } else if (const auto dib = readDib(source_, range)) {
-        image.emplace();
-        image->width = dib->layout.width;
-        image->height = dib->layout.height;
-        image->pixels.resize(size_t(image->width) * size_t(image->height));
-        decodeDibPixels(*dib, image->pixels);
-    }
+    auto image = record.info->encoding == ImageEncoding::Png ? readPng(source_, range)
+                                                             : readDibPixels(source_, range);
     if (!image)
         return false;
     currentRange_ = range;
-    current_ = std::move(*image);
+    current_ = std::make_shared<const ArgbPixels>(std::move(*image));
     return true;
 }
 
@@ -114,14 +106,12 @@ SharedPixels ImageStore::render(ByteRange range, int size)
         renders_.splice(renders_.begin(), renders_, found->second);
         return found->second->second;
     }
-    if (!decodes(range))
+    const SharedPixels image = decoded(range);
+    if (!image)
         return blank(size);
-    // Not decoded yet (a DIB), or replaced by a later image since: decode it (charged again in
-    // the second case).
-    if (currentRange_ != range && !decode(range, record(range)))
-        return blank(size);
-
-    SharedPixels fitted = std::make_shared<const ArgbPixels>(fitToSquare(current_, size));
+    SharedPixels fitted = image->width == size && image->height == size
+                              ? image
+                              : std::make_shared<const ArgbPixels>(fitToSquare(*image, size));
     renders_.emplace_front(key, fitted);
     renderIndex_[key] = renders_.begin();
     renderBytes_ += pixelBytes(*fitted);
@@ -133,11 +123,13 @@ SharedPixels ImageStore::render(ByteRange range, int size)
     return fitted;
 }
 
-SharedPixels ImageStore::image(ByteRange range)
+SharedPixels ImageStore::decoded(ByteRange range)
 {
+    // Not decoded yet (a DIB), or replaced by a later image since: decode it (charged again in
+    // the second case).
     if (!decodes(range) || (currentRange_ != range && !decode(range, record(range))))
         return nullptr;
-    return std::make_shared<const ArgbPixels>(current_);
+    return current_;
 }
 
 SharedPixels ImageStore::blank(int size)

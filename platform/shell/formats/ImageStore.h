@@ -70,7 +70,7 @@ public:
     // The image fitted into a size x size square (see fitToSquare); blank when it does not decode.
     SharedPixels render(ByteRange range, int size);
     // The image at its own size; null when it does not decode.
-    SharedPixels image(ByteRange range);
+    SharedPixels decoded(ByteRange range);
     // A fully transparent size x size image (what an icon that does not decode shows), shared by
     // every blank slot of that size.
     SharedPixels blank(int size);
@@ -102,7 +102,7 @@ private:
 
     // The last image decoded.
     std::optional<ByteRange> currentRange_;
-    ArgbPixels current_;
+    SharedPixels current_;
 
     // Fitted renderings, most recently used first.
     using RenderKey = std::pair<ByteRange, int>;
