@@ -1,4 +1,4 @@
-# Installing Glyphbrowser on a Linux desktop. The programs install from app/ and tools/; this file
+# Installing Glyphbrowser on a Linux desktop. The programs install from src/app/ and src/tools/; this file
 # adds the menu entry, the icons, the AppStream metadata, the manual pages, the thumbnailer entry
 # and the documentation folder, all under GNUInstallDirs paths so that any prefix and DESTDIR
 # work. The Debian package (cmake/Packaging.cmake) packs the same files.

@@ -10,4 +10,4 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DGLYPH_TESTS=OFF >/dev/null
 cmake --build "$build" --target glyphbrowser glyphbrowser-extract -j"$(nproc)"
 
-exec "$build/app/glyphbrowser" "$@"
+exec "$build/src/app/glyphbrowser" "$@"

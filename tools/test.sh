@@ -47,7 +47,7 @@ status=0
 echo "== 1/3 build and test (g++)"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-    -DGLYPH_TESTS=ON -DGLYPH_BENCHMARKS=ON
+    -DGLYPH_TESTS=ON -DGLYPH_BENCHMARKS=ON -DGLYPH_WERROR=ON
 cmake --build "$build" -j"$jobs"
 run_ctest "$build" || status=1
 
@@ -56,7 +56,7 @@ echo "== 2/3 build and test under ASan + UBSan (clang-14)"
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
-    -DGLYPH_SANITIZE=ON -DGLYPH_FUZZ=ON -DGLYPH_TESTS=ON -DGLYPH_BENCHMARKS=OFF
+    -DGLYPH_SANITIZE=ON -DGLYPH_FUZZ=ON -DGLYPH_TESTS=ON -DGLYPH_BENCHMARKS=OFF -DGLYPH_WERROR=ON
 cmake --build "$asan" -j"$jobs"
 run_ctest "$asan" -LE no-sanitizer || status=1
 

@@ -7,7 +7,7 @@
 //   (d) 10,000 names in Shift-JIS bytes (each decoded through code page 932)
 //   (e) the floor: opendir/readdir over the directory of (a), nothing else
 
-#include "platform/vcl/DirectoryReader.h"
+#include "platform/system/DirectoryReader.h"
 #include "platform/vcl/TFileListBox.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // Everything a failed directory change must leave as it was: the directory list's lines and
 // highlight, its directory, the file list's directory and the process's current directory.
 
-#include "platform/vcl/PathBytes.h"
+#include "platform/system/PathBytes.h"
 #include "platform/vcl/TDirectoryListBox.h"
 #include "platform/vcl/TFileListBox.h"
 

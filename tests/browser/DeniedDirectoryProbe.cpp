@@ -3,7 +3,7 @@
 // what happened, one "key<TAB>value" line each.
 
 #include "platform/vcl/Application.h"
-#include "platform/vcl/PathBytes.h"
+#include "platform/system/PathBytes.h"
 #include "platform/vcl/TDirectoryListBox.h"
 #include "platform/vcl/TFileListBox.h"
 #include "tests/browser/BrowserState.h"

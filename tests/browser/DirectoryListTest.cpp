@@ -3,7 +3,7 @@
 // current directory following it; and failures that change nothing: a removed directory here, a
 // directory the user may not list or enter in a child process run as "nobody".
 
-#include "platform/vcl/PathBytes.h"
+#include "platform/system/PathBytes.h"
 #include "platform/vcl/TDirectoryListBox.h"
 #include "platform/vcl/TFileListBox.h"
 #include "tests/browser/BrowserState.h"

@@ -2,7 +2,7 @@
 // by whole path components, choosing a volume (the directory remembered per volume), and a choice
 // that fails.
 
-#include "platform/vcl/PathBytes.h"
+#include "platform/system/PathBytes.h"
 #include "platform/vcl/TDirectoryListBox.h"
 #include "platform/vcl/TDriveComboBox.h"
 #include "platform/vcl/TFileListBox.h"

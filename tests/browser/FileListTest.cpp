@@ -1,8 +1,8 @@
 // The file list: when OnChange is raised, masks, which entries are listed, byte names, FileName,
 // the process's current directory, the wait cursor and a directory of 10,000 files.
 
-#include "platform/vcl/Exceptions.h"
-#include "platform/vcl/PathBytes.h"
+#include "platform/system/Exceptions.h"
+#include "platform/system/PathBytes.h"
 #include "platform/vcl/TFileListBox.h"
 #include "tests/browser/BrowserTestSupport.h"
 

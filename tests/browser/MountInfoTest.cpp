@@ -2,7 +2,7 @@
 // mount path once, "/" first, kinds and labels, network file systems never probed), and the
 // system's own table on this machine.
 
-#include "platform/vcl/MountInfo.h"
+#include "platform/system/MountInfo.h"
 
 #include <QSet>
 #include <QTest>

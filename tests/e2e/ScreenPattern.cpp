@@ -1,4 +1,4 @@
-#include "ScreenPattern.h"
+#include "tests/e2e/ScreenPattern.h"
 
 namespace screen_pattern {
 

@@ -3,8 +3,8 @@
 // the keyboard ends the program with status 0. The window's picture is kept as main-window.png
 // (the README's and the AppStream screenshot: tests/e2e/main-window.png is a copy).
 
-#include "ScreenPattern.h"
-#include "XServer.h"
+#include "tests/e2e/ScreenPattern.h"
+#include "tests/e2e/XServer.h"
 #include "tests/fixtures/IconFixtureBuilder.h"
 
 #include <QDir>

@@ -11,7 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include "../e2e/ScreenPattern.h"
+#include "tests/e2e/ScreenPattern.h"
 
 #include <QProcess>
 #include <QRect>

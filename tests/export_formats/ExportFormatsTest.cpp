@@ -3,7 +3,7 @@
 // save leaves an existing file as it was and nothing new behind.
 
 #include "platform/shell/ShellIcons.h"
-#include "platform/vcl/Exceptions.h"
+#include "platform/system/Exceptions.h"
 #include "platform/vcl/IcoFormat.h"
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TClipboard.h"

@@ -2,7 +2,7 @@
 //   export_save_helper bmp|ico|empty PATH
 // Prints "OK", or the message of the exception raised, and exits 0 or 1.
 
-#include "platform/vcl/Exceptions.h"
+#include "platform/system/Exceptions.h"
 #include "tests/export_formats/TestIcon.h"
 
 #include <QCoreApplication>

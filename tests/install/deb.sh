@@ -111,7 +111,7 @@ dpkg-query -W -f='${Status} ${Version}\n' glyphbrowser | grep -qx "install ok in
 /usr/bin/glyphbrowser-extract --help >"$tmp/help" || fail "/usr/bin/glyphbrowser-extract --help"
 head -n 1 "$tmp/help" | grep -q '^Usage: glyphbrowser-extract' || fail "unexpected --help: $(head -n 1 "$tmp/help")"
 # The thumbnailer entry's command on the program's own 32x32 icon: twice its size at most.
-/usr/bin/glyphbrowser-extract --thumbnail 256 "$build/resources/mainicon.ico" "$tmp/thumb.png" ||
+/usr/bin/glyphbrowser-extract --thumbnail 256 "$build/src/resources/mainicon.ico" "$tmp/thumb.png" ||
     fail "/usr/bin/glyphbrowser-extract --thumbnail"
 file -b "$tmp/thumb.png" | grep -q '^PNG image data, 64 x 64,' || fail "thumbnail is $(file -b "$tmp/thumb.png")"
 [ "$(command -v glyphbrowser)" = /usr/bin/glyphbrowser ] || fail "glyphbrowser is not on PATH"

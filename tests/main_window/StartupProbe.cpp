@@ -4,7 +4,7 @@
 
 #include "app/Startup.h"
 #include "forms/main/Main.h"
-#include "platform/vcl/Exceptions.h"
+#include "platform/system/Exceptions.h"
 #include "platform/vcl/TStatusBar.h"
 
 #include <QAction>

@@ -1,0 +1,80 @@
+#pragma once
+// The main window: the file browser on the left, the large-icon and small-icon catalogue views,
+// the status line, the menus and the commands.
+
+#include "platform/vcl/TForm.h"
+#include "platform/vcl/TListView.h"
+#include "ui_Main.h"
+
+#include <QByteArray>
+#include <memory>
+
+namespace glyph {
+class IconRenderer;
+}
+
+class TImageList;
+class TSaveDialog;
+class QMenu;
+class QAction;
+
+// The components that the layout data declares (ListView1, StatusBar1, the menus and their
+// actions, the browser) are the public members inherited from Ui::TForm1.
+class TForm1 : public TForm, public Ui::TForm1 {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Empties both views and image lists, writes the status line, and lists every icon of the
+    // file at 32 x 32 and 16 x 16, numbered from 1. The path goes to the extraction as it is.
+    void LoadIconsFromFile(const QByteArray& path);
+    // What the views' sharper images have cost since the last load (null before the first
+    // file with icons).
+    std::weak_ptr<glyph::IconRenderer> sharperImages() const { return sharperImages_; }
+
+    void Dispatch(TMessage& message) override;
+
+    // The components that a layout file cannot hold, built by the constructor.
+    TImageList* ImageList1 = nullptr;
+    TImageList* ImageList2 = nullptr;
+    QAction* N1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* N5 = nullptr;
+    TSaveDialog* SaveDialog1 = nullptr;
+
+public slots:
+    void FormCreate();
+    void FileListBox1Change();
+    void Exit1Click();
+    void About1Click();
+    void Copy1Click();
+    void Edit1Click();
+    void ListView1MouseUp(QObject* Sender, TMouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void ListView2MouseUp(QObject* Sender, TMouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void SaveAsBitmap1Click();
+    void File1Click();
+    void SaveAsIcon1Click();
+    void FormShow();
+
+public:
+    bool HasSelectedIcon() const;
+    void CopyIconToClipboard(TListView* view);
+
+private:
+    void WMDropFiles(TMessage& message);
+    void CopyShortcutPressed();
+    void OpenContextMenu(TListView* view, TMouseButton button, int x, int y);
+    TListView* FocusedView() const;
+    // Proposes the selected item's number in the save dialog; the focused view when the user
+    // confirmed a name, else null.
+    TListView* AskSaveName(const QString& defaultExt, const QString& filter);
+    // Gives both image lists the file's icons at any size, for screens of a higher ratio.
+    void AttachSharperImages(const QByteArray& file, int n);
+    std::weak_ptr<glyph::IconRenderer> sharperImages_;
+};
+
+// The one main window of the run, and the About box it shows.
+extern TForm1* Form1;
+class TAboutBox;
+extern TAboutBox* AboutBox;

@@ -1,0 +1,149 @@
+#include "platform/vcl/TDirectoryListBox.h"
+
+#include "platform/vcl/BrowserGlyphs.h"
+#include "platform/system/DirectoryReader.h"
+#include "platform/system/FileNameText.h"
+#include "platform/vcl/HandlerGuard.h"
+#include "platform/system/PathBytes.h"
+
+#include <QKeyEvent>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Draws each line shifted right by its depth.
+class IndentDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int Step = 10;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem shifted(option);
+        shifted.rect.setLeft(option.rect.left() + indent(index));
+        QStyledItemDelegate::paint(painter, shifted, index);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(indent(index), 0);
+    }
+
+private:
+    static int indent(const QModelIndex& index)
+    {
+        return Step * index.data(TDirectoryListBox::DepthRole).toInt();
+    }
+};
+
+// The directories in the reader's directory that the list shows: no dot-directories; links to
+// directories count as directories.
+std::vector<FileNameEntry> readSubdirectories(DirectoryReader& reader)
+{
+    std::vector<FileNameEntry> subdirectories;
+    while (reader.next()) {
+        if (reader.isHidden() || reader.kind() != DirectoryReader::Kind::Directory)
+            continue;
+        QByteArray name = reader.name();
+        QString text = fileNameText(name);
+        subdirectories.push_back({std::move(name), std::move(text)});
+    }
+    sortByText(subdirectories);
+    return subdirectories;
+}
+
+} // namespace
+
+TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent)
+{
+    setSelectionMode(SingleSelection);
+    setEditTriggers(NoEditTriggers);
+    setItemDelegate(new IndentDelegate(this));
+    connect(this, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { guarded([&] { OpenLine(index.row()); }); });
+
+    const QByteArray start = absolutePath(currentDirectory());
+    std::vector<FileNameEntry> subdirectories;
+    try {
+        DirectoryReader reader(start);
+        subdirectories = readSubdirectories(reader);
+    } catch (const EInOutError&) {
+        // A current directory that cannot be listed: show the path alone.
+    }
+    build(start, subdirectories);
+}
+
+void TDirectoryListBox::setDirectory(const QByteArray& directory)
+{
+    const QByteArray path = absolutePath(directory);
+    if (path == directory_)
+        return;
+    // Listed first, entered last: a failure of either leaves everything as it was.
+    DirectoryReader reader(path);
+    const std::vector<FileNameEntry> subdirectories = readSubdirectories(reader);
+    changeDirectory(path);
+    build(path, subdirectories);
+    emit DirectoryChanged(directory_);
+    if (fileList_)
+        fileList_->setDirectory(directory_);
+}
+
+void TDirectoryListBox::setFileList(TFileListBox* fileList)
+{
+    fileList_ = fileList;
+    if (fileList_)
+        fileList_->setDirectory(directory_);
+}
+
+QByteArray TDirectoryListBox::LineDirectory(int row) const
+{
+    const QListWidgetItem* line = item(row);
+    return line ? line->data(PathRole).toByteArray() : QByteArray();
+}
+
+void TDirectoryListBox::OpenLine(int row)
+{
+    if (item(row))
+        setDirectory(LineDirectory(row));
+}
+
+void TDirectoryListBox::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        guarded([this] { OpenLine(currentRow()); });
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+void TDirectoryListBox::build(const QByteArray& directory,
+                              const std::vector<FileNameEntry>& subdirectories)
+{
+    directory_ = directory;
+    clear();
+    auto addLine = [this](const QString& text, const QByteArray& path, int depth, FolderGlyph glyph) {
+        auto* line = new QListWidgetItem(folderGlyph(glyph), text, this);
+        line->setData(PathRole, path);
+        line->setData(DepthRole, depth);
+    };
+
+    // The root, then one line per component of the path; the last of them is the current one.
+    const QList<QByteArray> components = directory.split('/').mid(1);
+    const int depthOfCurrent = directory == "/" ? 0 : int(components.size());
+    addLine(QStringLiteral("/"), "/", 0, depthOfCurrent == 0 ? FolderGlyph::Current : FolderGlyph::Open);
+    QByteArray path;
+    for (int i = 0; i < depthOfCurrent; ++i) {
+        path += '/' + components[i];
+        addLine(fileNameText(components[i]), path, i + 1,
+                i + 1 == depthOfCurrent ? FolderGlyph::Current : FolderGlyph::Open);
+    }
+    const int currentRow = count() - 1;
+    for (const FileNameEntry& subdirectory : subdirectories)
+        addLine(subdirectory.text, joinPath(directory, subdirectory.name), depthOfCurrent + 1,
+                FolderGlyph::Closed);
+
+    setCurrentRow(currentRow);
+    scrollToItem(item(currentRow));
+}
