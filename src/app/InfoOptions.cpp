@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace glyph {
+
 #ifndef GLYPH_VERSION
 #define GLYPH_VERSION "unknown"
 #endif
@@ -40,7 +42,7 @@ int print(const char* text)
 
 } // namespace
 
-std::optional<int> HandleInfoOptions(int& argc, char** argv)
+std::optional<int> handleInfoOptions(int& argc, char** argv)
 {
     if (argc < 2 || !argv[1])
         return std::nullopt;
@@ -55,3 +57,5 @@ std::optional<int> HandleInfoOptions(int& argc, char** argv)
     }
     return std::nullopt;
 }
+
+} // namespace glyph

@@ -5,6 +5,10 @@
 
 #include <optional>
 
+namespace glyph {
+
 // The exit status when the first argument was --help or --version (after printing); nullopt to
 // go on starting up, with a leading "--" removed from argc and argv.
-std::optional<int> HandleInfoOptions(int& argc, char** argv);
+std::optional<int> handleInfoOptions(int& argc, char** argv);
+
+} // namespace glyph

@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <memory>
 
+namespace glyph {
+
 namespace {
 
 // Neither Japanese font package answers to the family names the windows ask for; map them to the
@@ -32,14 +34,14 @@ void substituteFonts()
 
 } // namespace
 
-int RunGlyphbrowser(int& argc, char** argv, const StartupHooks& hooks)
+int runGlyphbrowser(int& argc, char** argv, const StartupHooks& hooks)
 {
     // --help and --version answer before anything needs a display.
-    if (const auto status = HandleInfoOptions(argc, argv))
+    if (const auto status = handleInfoOptions(argc, argv))
         return *status;
     QApplication qtApplication(argc, argv); // removes Qt's own options from argv
     substituteFonts();
-    glyph::InstallQtTranslations(); // Qt's dialogs and buttons in Japanese
+    glyph::installQtTranslations(); // Qt's dialogs and buttons in Japanese
     TApplication application(argc, argv);
     if (hooks.reportSink)
         application.setReportSinkForTesting(hooks.reportSink);
@@ -48,7 +50,7 @@ int RunGlyphbrowser(int& argc, char** argv, const StartupHooks& hooks)
     try {
         application.Title = QStringLiteral("Glyphbrowser");
         QApplication::setApplicationDisplayName(QString());
-        QApplication::setWindowIcon(MainIconIcon());
+        QApplication::setWindowIcon(mainIconIcon());
         QGuiApplication::setDesktopFileName(QStringLiteral("io.github.glyphbrowser.Glyphbrowser"));
 
         if (hooks.beforeCreateForm)
@@ -61,7 +63,7 @@ int RunGlyphbrowser(int& argc, char** argv, const StartupHooks& hooks)
 
         // The client area below the menu bar is 592 x 354, centred at the first showing.
         mainForm->resize(592, 354 + mainForm->menuBar()->sizeHint().height());
-        glyph::CentreOnScreen(*mainForm); // its frame, once the window manager has framed it
+        glyph::centreOnScreen(*mainForm); // its frame, once the window manager has framed it
         mainForm->show();
         mainForm->activateWindow(); // no window manager may be there to do it (a bare X server)
         if (hooks.whenRunning)
@@ -75,3 +77,5 @@ int RunGlyphbrowser(int& argc, char** argv, const StartupHooks& hooks)
     mainForm.reset();
     return 0;
 }
+
+} // namespace glyph

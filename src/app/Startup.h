@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 
+namespace glyph {
+
 struct StartupHooks {
     // Runs right before each window is created; a test makes it throw to exercise the guard.
     std::function<void(const char* formName)> beforeCreateForm;
@@ -17,4 +19,6 @@ struct StartupHooks {
 // box, shows the main window and processes events until it is closed. An exception that escapes
 // start-up is shown in the error report. Returns 0, the exit code; --help and --version as the
 // first argument print their text and return at once (see InfoOptions.h).
-int RunGlyphbrowser(int& argc, char** argv, const StartupHooks& hooks = {});
+int runGlyphbrowser(int& argc, char** argv, const StartupHooks& hooks = {});
+
+} // namespace glyph

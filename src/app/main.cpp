@@ -2,5 +2,5 @@
 
 int main(int argc, char** argv)
 {
-    return RunGlyphbrowser(argc, argv);
+    return glyph::runGlyphbrowser(argc, argv);
 }

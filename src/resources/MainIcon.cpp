@@ -8,20 +8,22 @@
 
 #include <cstddef>
 
-// Written by mkicon into the generated source.
-extern const unsigned char glyphMainIconIco[];
-extern const std::size_t glyphMainIconIcoSize;
+namespace glyph {
 
-QByteArray MainIconFileBytes()
+// Written by mkicon into the generated source.
+extern const unsigned char mainIconIco[];
+extern const std::size_t mainIconIcoSize;
+
+QByteArray mainIconFileBytes()
 {
-    return QByteArray::fromRawData(reinterpret_cast<const char*>(glyphMainIconIco),
-                                   qsizetype(glyphMainIconIcoSize));
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(mainIconIco),
+                                   qsizetype(mainIconIcoSize));
 }
 
-QImage MainIconImage()
+QImage mainIconImage()
 {
     // Read by the same readers as every icon file the program shows.
-    const QByteArray bytes = MainIconFileBytes();
+    const QByteArray bytes = mainIconFileBytes();
     const auto file = glyph::IconFile::fromSource(std::make_unique<glyph::MemoryByteSource>(
         std::vector<uint8_t>(bytes.begin(), bytes.end())));
     glyph::IconImages images = file->images(0);
@@ -29,7 +31,9 @@ QImage MainIconImage()
     return icon.source ? glyph::sharedQImage(icon.image) : QImage();
 }
 
-QIcon MainIconIcon()
+QIcon mainIconIcon()
 {
-    return QIcon(QPixmap::fromImage(MainIconImage()));
+    return QIcon(QPixmap::fromImage(mainIconImage()));
 }
+
+} // namespace glyph

@@ -7,12 +7,16 @@
 #include <QIcon>
 #include <QImage>
 
-// The whole ICO file, as installed beside the program.
-QByteArray MainIconFileBytes();
+namespace glyph {
 
-// The icon's 32 x 32 picture, ARGB32 (not premultiplied), decoded from MainIconFileBytes() by the
+// The whole ICO file, as installed beside the program.
+QByteArray mainIconFileBytes();
+
+// The icon's 32 x 32 picture, ARGB32 (not premultiplied), decoded from mainIconFileBytes() by the
 // icon readers: palette colours where the mask is clear, transparent black where it is set.
-QImage MainIconImage();
+QImage mainIconImage();
 
 // The picture as an icon for window and application icons.
-QIcon MainIconIcon();
+QIcon mainIconIcon();
+
+} // namespace glyph

@@ -163,7 +163,7 @@ private slots:
     {
         TAboutBox about;
         const QImage shown = about.Image1->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
-        const QImage icon = MainIconImage();
+        const QImage icon = glyph::mainIconImage();
         QVERIFY(!icon.isNull());
         QCOMPARE(shown, icon);
         QCOMPARE(about.Image1->size(), icon.size());

@@ -55,8 +55,8 @@ private slots:
     {
         QFile file(QStringLiteral(GLYPH_MAINICON_ICO));
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
-        QCOMPARE(file.readAll(), MainIconFileBytes());
-        QCOMPARE(MainIconFileBytes().size(), kMask + 128);
+        QCOMPARE(file.readAll(), glyph::mainIconFileBytes());
+        QCOMPARE(glyph::mainIconFileBytes().size(), kMask + 128);
     }
 
     void headerField_data()
@@ -85,12 +85,12 @@ private slots:
         QFETCH(int, offset);
         QFETCH(int, width);
         QFETCH(quint32, expected);
-        QCOMPARE(readField(MainIconFileBytes(), offset, width), expected);
+        QCOMPARE(readField(glyph::mainIconFileBytes(), offset, width), expected);
     }
 
     void colourTableIsTheStandardPalette()
     {
-        const QByteArray bytes = MainIconFileBytes();
+        const QByteArray bytes = glyph::mainIconFileBytes();
         for (int i = 0; i < 16; ++i) {
             const qsizetype at = kTable + i * 4;
             QCOMPARE(qRgb(quint8(bytes[at + 2]), quint8(bytes[at + 1]), quint8(bytes[at])), kPalette[i]);
@@ -104,8 +104,8 @@ private slots:
     {
         const QList<QByteArray> rows = mapRows();
         QCOMPARE(rows.size(), kSize);
-        const QByteArray bytes = MainIconFileBytes();
-        const QImage image = MainIconImage();
+        const QByteArray bytes = glyph::mainIconFileBytes();
+        const QImage image = glyph::mainIconImage();
         QCOMPARE(image.size(), QSize(kSize, kSize));
         QCOMPARE(image.format(), QImage::Format_ARGB32);
         int transparent = 0;
@@ -134,20 +134,20 @@ private slots:
     // Qt's own ICO reader reads 4-bit icons with their masks correctly: a second opinion.
     void qtReaderAgrees()
     {
-        QByteArray bytes = MainIconFileBytes();
+        QByteArray bytes = glyph::mainIconFileBytes();
         QBuffer buffer(&bytes);
         QImageReader reader(&buffer, "ico");
         const QImage qtImage = reader.read();
         QVERIFY2(!qtImage.isNull(), qPrintable(reader.errorString()));
-        QCOMPARE(qtImage.convertToFormat(QImage::Format_ARGB32), MainIconImage());
+        QCOMPARE(qtImage.convertToFormat(QImage::Format_ARGB32), glyph::mainIconImage());
     }
 
     void iconShowsThePicture()
     {
-        const QIcon icon = MainIconIcon();
+        const QIcon icon = glyph::mainIconIcon();
         QVERIFY(!icon.isNull());
         QCOMPARE(icon.pixmap(QSize(kSize, kSize)).toImage().convertToFormat(QImage::Format_ARGB32),
-                 MainIconImage());
+                 glyph::mainIconImage());
     }
 };
 

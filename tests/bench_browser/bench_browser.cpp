@@ -108,7 +108,7 @@ int main(int argc, char** argv)
     print("(c) 10,000 files, 1,000 matching: ReadFileNames", rereads(somePath, false), "(target < 50 ms)");
     print("(d) 10,000 Shift-JIS names: ReadFileNames", rereads(sjisPath, false), "(for reference)");
     print("(e) floor: readdir alone", measure([&] {
-              DirectoryReader reader(allPath);
+              glyph::DirectoryReader reader(allPath);
               while (reader.next()) {
               }
           }),

@@ -26,7 +26,7 @@ int main(int argc, char** argv)
     QStringList reports;
     application.setReportSinkForTesting([&](const QString&, const QString& text) { reports << text; });
 
-    changeDirectory(start);
+    glyph::changeDirectory(start);
     TDirectoryListBox dirs;
     TFileListBox files;
     dirs.setFileList(&files);
@@ -36,7 +36,7 @@ int main(int argc, char** argv)
     QObject::connect(&files, &TFileListBox::OnChange, [&] { ++changes; });
 
     int row = 0;
-    while (row < dirs.count() && dirs.LineDirectory(row) != target)
+    while (row < dirs.count() && dirs.lineDirectory(row) != target)
         ++row;
     if (row == dirs.count()) {
         std::fprintf(stderr, "no line for %s\n", target.constData());

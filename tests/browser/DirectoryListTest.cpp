@@ -48,7 +48,7 @@ QStringList pathLines(const QByteArray& directory)
 
 QString reportFor(int error)
 {
-    return ErrorReportText(QString::fromLocal8Bit(std::strerror(error)));
+    return glyph::errorReportText(QString::fromLocal8Bit(std::strerror(error)));
 }
 
 // The test tree: subdirectories Alpha (holding inner), beta, Gamma, a hidden one, a link to Alpha,
@@ -110,10 +110,10 @@ void DirectoryListTest::lines()
     QCOMPARE(lineTexts(&list), path + subdirectories);
     const int current = int(path.size()) - 1;
     QCOMPARE(list.currentRow(), current);
-    QCOMPARE(list.LineDirectory(current), directory);
-    QCOMPARE(list.LineDirectory(0), QByteArray("/"));
+    QCOMPARE(list.lineDirectory(current), directory);
+    QCOMPARE(list.lineDirectory(0), QByteArray("/"));
     for (int row = 0; row < int(subdirectories.size()); ++row)
-        QCOMPARE(list.LineDirectory(current + 1 + row), directory + '/' + subdirectories[row].toUtf8());
+        QCOMPARE(list.lineDirectory(current + 1 + row), directory + '/' + subdirectories[row].toUtf8());
 
     QList<int> expectedDepths;
     for (int depth = 0; depth <= current; ++depth)
@@ -131,7 +131,7 @@ void DirectoryListTest::lines()
         QVERIFY(glyphOf(list, row) != glyphOf(list, 0));
         QVERIFY(glyphOf(list, row) != glyphOf(list, current));
     }
-    QCOMPARE(currentDirectory(), directory);
+    QCOMPARE(glyph::currentDirectory(), directory);
 }
 
 void DirectoryListTest::rootLines()
@@ -144,10 +144,10 @@ void DirectoryListTest::rootLines()
     QStringList subdirectories = lineTexts(&list).mid(1);
     for (int row = 1; row < list.count(); ++row) {
         QCOMPARE(list.item(row)->data(TDirectoryListBox::DepthRole).toInt(), 1);
-        QCOMPARE(list.LineDirectory(row), '/' + list.item(row)->text().toUtf8());
+        QCOMPARE(list.lineDirectory(row), '/' + list.item(row)->text().toUtf8());
         QVERIFY(!list.item(row)->text().startsWith(u'.'));
         struct stat st {};
-        QVERIFY(::stat(list.LineDirectory(row).constData(), &st) == 0 && S_ISDIR(st.st_mode));
+        QVERIFY(::stat(list.lineDirectory(row).constData(), &st) == 0 && S_ISDIR(st.st_mode));
     }
     QStringList sorted = subdirectories;
     std::sort(sorted.begin(), sorted.end(),
@@ -189,10 +189,10 @@ void DirectoryListTest::opening()
     files.show();
     dirs.show();
     QSignalSpy fileChanges(&files, &TFileListBox::OnChange);
-    QSignalSpy dirChanges(&dirs, &TDirectoryListBox::DirectoryChanged);
+    QSignalSpy dirChanges(&dirs, &TDirectoryListBox::directoryChanged);
 
     int row = 0;
-    while (row < dirs.count() && dirs.LineDirectory(row) != full(line))
+    while (row < dirs.count() && dirs.lineDirectory(row) != full(line))
         ++row;
     QVERIFY(row < dirs.count());
     switch (input) {
@@ -213,13 +213,13 @@ void DirectoryListTest::opening()
     const bool moved = directory != start;
     QCOMPARE(dirs.Directory(), directory);
     QCOMPARE(files.Directory(), directory);
-    QCOMPARE(currentDirectory(), directory);
+    QCOMPARE(glyph::currentDirectory(), directory);
     QCOMPARE(int(fileChanges.count()), moved ? 1 : 0);
     QCOMPARE(int(dirChanges.count()), moved ? 1 : 0);
     if (moved) {
         QCOMPARE(dirChanges.first().first().toByteArray(), directory);
         QCOMPARE(files.FileName(), QByteArray());
-        QCOMPARE(dirs.LineDirectory(dirs.currentRow()), directory); // the current line is highlighted
+        QCOMPARE(dirs.lineDirectory(dirs.currentRow()), directory); // the current line is highlighted
     } else {
         QCOMPARE(dirs.currentRow(), row);
     }
@@ -258,7 +258,7 @@ void DirectoryListTest::removedDirectory()
     files.show();
     dirs.show();
     QSignalSpy fileChanges(&files, &TFileListBox::OnChange);
-    QSignalSpy dirChanges(&dirs, &TDirectoryListBox::DirectoryChanged);
+    QSignalSpy dirChanges(&dirs, &TDirectoryListBox::directoryChanged);
     const int row = rowOfText(&dirs, QStringLiteral("beta"));
     QVERIFY(row > 0);
     QVERIFY(::rmdir((tree / "beta").constData()) == 0);
@@ -272,7 +272,7 @@ void DirectoryListTest::removedDirectory()
 
     QCOMPARE(log_.reports, QStringList{reportFor(ENOENT)});
     QVERIFY(stateOf(dirs, files) == before);
-    QCOMPARE(currentDirectory(), tree.path());
+    QCOMPARE(glyph::currentDirectory(), tree.path());
     QCOMPARE(fileChanges.count(), 0);
     QCOMPARE(dirChanges.count(), 0);
 }

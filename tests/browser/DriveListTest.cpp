@@ -20,13 +20,13 @@ using namespace browsertest;
 namespace {
 
 // A table whose volumes the test may change while the drive list holds it.
-class FakeMountTable : public MountTable {
+class FakeMountTable : public glyph::MountTable {
 public:
-    explicit FakeMountTable(std::shared_ptr<std::vector<MountedVolume>> volumes) : volumes_(std::move(volumes)) {}
-    std::vector<MountedVolume> Volumes() const override { return *volumes_; }
+    explicit FakeMountTable(std::shared_ptr<std::vector<glyph::MountedVolume>> volumes) : volumes_(std::move(volumes)) {}
+    std::vector<glyph::MountedVolume> volumes() const override { return *volumes_; }
 
 private:
-    std::shared_ptr<std::vector<MountedVolume>> volumes_;
+    std::shared_ptr<std::vector<glyph::MountedVolume>> volumes_;
 };
 
 // Volumes, by index: 0 "/", 1 gone (optical), 2 home, 3 homework, 4 net, 5 usb.
@@ -36,7 +36,7 @@ enum : int { Root, Gone, Home, Homework, Net, Usb };
 // tree whose folders stand in for mount points.
 struct Browser {
     TempTree tree;
-    std::shared_ptr<std::vector<MountedVolume>> volumes = std::make_shared<std::vector<MountedVolume>>();
+    std::shared_ptr<std::vector<glyph::MountedVolume>> volumes = std::make_shared<std::vector<glyph::MountedVolume>>();
     TDirectoryListBox dirs;
     TFileListBox files;
     TDriveComboBox drives;
@@ -49,12 +49,12 @@ struct Browser {
             if (!makeDirectory(tree / path))
                 return false;
         }
-        *volumes = {{"/", VolumeKind::Fixed, {}},
-                    {tree / "gone", VolumeKind::Optical, QStringLiteral("DISC")},
-                    {tree / "home", VolumeKind::Fixed, {}},
-                    {tree / "homework", VolumeKind::Fixed, QStringLiteral("WORK")},
-                    {tree / "net", VolumeKind::Network, {}},
-                    {tree / "usb", VolumeKind::Removable, QStringLiteral("MYSTICK")}};
+        *volumes = {{"/", glyph::VolumeKind::Fixed, {}},
+                    {tree / "gone", glyph::VolumeKind::Optical, QStringLiteral("DISC")},
+                    {tree / "home", glyph::VolumeKind::Fixed, {}},
+                    {tree / "homework", glyph::VolumeKind::Fixed, QStringLiteral("WORK")},
+                    {tree / "net", glyph::VolumeKind::Network, {}},
+                    {tree / "usb", glyph::VolumeKind::Removable, QStringLiteral("MYSTICK")}};
         drives.setMountTable(std::make_unique<FakeMountTable>(volumes));
         dirs.setDirectory(tree.path());
         dirs.setFileList(&files);
@@ -126,7 +126,7 @@ void DriveListTest::volumeInForce()
     QVERIFY(browser.build());
     browser.dirs.setDirectory(browser.tree.path() + below);
     QCOMPARE(browser.drives.currentIndex(), volume);
-    QCOMPARE(browser.drives.VolumeInForce(), browser.volume(volume));
+    QCOMPARE(browser.drives.volumeInForce(), browser.volume(volume));
 }
 
 void DriveListTest::choosing_data()
@@ -149,7 +149,7 @@ void DriveListTest::choosing()
     QVERIFY(pickEntry(&browser.drives, Homework, how));
     QCOMPARE(browser.dirs.Directory(), browser.volume(Homework));
     QCOMPARE(browser.files.Directory(), browser.volume(Homework));
-    QCOMPARE(currentDirectory(), browser.volume(Homework));
+    QCOMPARE(glyph::currentDirectory(), browser.volume(Homework));
     QCOMPARE(browser.fileChanges->count(), 1);
     QCOMPARE(browser.drives.currentIndex(), int(Homework));
 
@@ -159,7 +159,7 @@ void DriveListTest::choosing()
     QVERIFY(pickEntry(&browser.drives, Home, how));
     QCOMPARE(browser.dirs.Directory(), browser.tree / "home/a/b");
     QCOMPARE(browser.files.Directory(), browser.tree / "home/a/b");
-    QCOMPARE(currentDirectory(), browser.tree / "home/a/b");
+    QCOMPARE(glyph::currentDirectory(), browser.tree / "home/a/b");
     QCOMPARE(browser.fileChanges->count(), 1);
     QCOMPARE(browser.drives.currentIndex(), int(Home));
     QVERIFY(log_.reports.isEmpty());
@@ -174,7 +174,7 @@ void DriveListTest::choosingTheVolumeInForceDoesNothing()
     QVERIFY(pickEntry(&browser.drives, Home, Pick::Mouse));
     QCOMPARE(browser.dirs.Directory(), browser.tree / "home/a");
     QCOMPARE(browser.fileChanges->count(), 0);
-    QCOMPARE(currentDirectory(), browser.tree / "home/a");
+    QCOMPARE(glyph::currentDirectory(), browser.tree / "home/a");
 }
 
 void DriveListTest::failedChoice_data()
@@ -194,13 +194,13 @@ void DriveListTest::failedChoice()
     const QStringList lines = lineTexts(&browser.dirs);
 
     QVERIFY(pickEntry(&browser.drives, Gone, how));
-    QCOMPARE(log_.reports, QStringList{ErrorReportText(QString::fromLocal8Bit(std::strerror(ENOENT)))});
+    QCOMPARE(log_.reports, QStringList{glyph::errorReportText(QString::fromLocal8Bit(std::strerror(ENOENT)))});
     QCOMPARE(browser.drives.currentIndex(), int(Gone)); // the drive list alone shows the choice
-    QCOMPARE(browser.drives.VolumeInForce(), browser.volume(Home));
+    QCOMPARE(browser.drives.volumeInForce(), browser.volume(Home));
     QCOMPARE(browser.dirs.Directory(), browser.tree / "home/a");
     QCOMPARE(lineTexts(&browser.dirs), lines);
     QCOMPARE(browser.files.Directory(), browser.tree / "home/a");
-    QCOMPARE(currentDirectory(), browser.tree / "home/a");
+    QCOMPARE(glyph::currentDirectory(), browser.tree / "home/a");
     QCOMPARE(browser.fileChanges->count(), 0);
 
     // Choosing the volume in force again puts the drive list back in line, reading nothing.
@@ -217,7 +217,7 @@ void DriveListTest::readsTheTableAgainWhenDroppedDown()
     Browser browser;
     QVERIFY(browser.build());
     browser.dirs.setDirectory(browser.tree / "usb/docs");
-    browser.volumes->push_back({"/zz", VolumeKind::Removable, QStringLiteral("NEW")});
+    browser.volumes->push_back({"/zz", glyph::VolumeKind::Removable, QStringLiteral("NEW")});
     browser.drives.showPopup();
     QCOMPARE(browser.drives.count(), 7);
     QCOMPARE(browser.drives.itemText(6), QStringLiteral("/zz [NEW]"));

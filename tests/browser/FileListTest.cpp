@@ -160,7 +160,7 @@ void FileListTest::onChange()
     QCOMPARE(list.Directory(), directory);
     QCOMPARE(list.FileName(), fileName.isEmpty() ? QByteArray() : directory + '/' + fileName);
     QCOMPARE(list.ItemIndex() >= 0, !fileName.isEmpty());
-    QCOMPARE(currentDirectory(), directory);
+    QCOMPARE(glyph::currentDirectory(), directory);
     QCOMPARE(lineTexts(&list).isEmpty(), false);
     QVERIFY(log_.reports.isEmpty());
 }
@@ -296,7 +296,7 @@ void FileListTest::fileNameInRoot()
     clickRow(&list, 0);
     const QByteArray fileName = list.FileName();
     QVERIFY2(fileName.startsWith('/') && fileName.lastIndexOf('/') == 0, fileName.constData());
-    QCOMPARE(currentDirectory(), QByteArray("/"));
+    QCOMPARE(glyph::currentDirectory(), QByteArray("/"));
 }
 
 void FileListTest::failedDirectoryChangesNothing()
@@ -316,7 +316,7 @@ void FileListTest::failedDirectoryChangesNothing()
     QCOMPARE(list.Directory(), d);
     QCOMPARE(list.FileName(), d + "/a.exe");
     QCOMPARE(lineTexts(&list), QStringList{"a.exe"});
-    QCOMPARE(currentDirectory(), d);
+    QCOMPARE(glyph::currentDirectory(), d);
     QCOMPARE(spy.count(), 0);
 }
 

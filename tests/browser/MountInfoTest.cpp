@@ -11,7 +11,7 @@
 namespace {
 
 // Answers from fixed sets and remembers which mount points it was asked about.
-class FakeProbe : public VolumeProbe {
+class FakeProbe : public glyph::VolumeProbe {
 public:
     mutable QSet<QByteArray> asked;
 
@@ -20,14 +20,14 @@ public:
         asked << path;
         return path != "/etc/resolv.conf";
     }
-    QString label(const MountInfoEntry& entry) const override
+    QString label(const glyph::MountInfoEntry& entry) const override
     {
         asked << entry.mountPoint;
         const std::map<QByteArray, QString> labels{{"8:1", "ROOT"}, {"8:3", "HOME"}, {"8:17", "MY STICK"}, {"0:40", "NAS"}};
         const auto found = labels.find(QByteArray::number(entry.major) + ':' + QByteArray::number(entry.minor));
         return found == labels.end() ? QString() : found->second;
     }
-    bool isRemovable(const MountInfoEntry& entry) const override
+    bool isRemovable(const glyph::MountInfoEntry& entry) const override
     {
         asked << entry.mountPoint;
         return entry.major == 8 && (entry.minor == 17 || entry.minor == 33);
@@ -58,7 +58,7 @@ const char SampleMountInfo[] =
     "41 22 8:4 / relative rw - ext4 /dev/sda4 rw\n"
     "\n";
 
-QString describe(const MountedVolume& volume)
+QString describe(const glyph::MountedVolume& volume)
 {
     static const char* const kinds[] = {"removable", "fixed", "network", "optical"};
     return QStringLiteral("%1 %2 [%3]").arg(QString::fromUtf8(volume.path), QLatin1String(kinds[int(volume.kind)]),
@@ -81,7 +81,7 @@ void MountInfoTest::volumes()
 {
     FakeProbe probe;
     QStringList described;
-    for (const MountedVolume& volume : volumesFromMountInfo(SampleMountInfo, probe))
+    for (const glyph::MountedVolume& volume : glyph::volumesFromMountInfo(SampleMountInfo, probe))
         described << describe(volume);
     QCOMPARE(described, (QStringList{
                             "/ fixed [ROOT]",
@@ -115,12 +115,12 @@ void MountInfoTest::fieldEscapes()
 {
     QFETCH(QByteArray, field);
     QFETCH(QByteArray, decoded);
-    QCOMPARE(decodeMountInfoField(field), decoded);
+    QCOMPARE(glyph::decodeMountInfoField(field), decoded);
 }
 
 void MountInfoTest::systemTable()
 {
-    const std::vector<MountedVolume> volumes = SystemMountTable().Volumes();
+    const std::vector<glyph::MountedVolume> volumes = glyph::SystemMountTable().volumes();
     QVERIFY(!volumes.empty());
     QCOMPARE(volumes.front().path, QByteArray("/"));
     QSet<QByteArray> seen;

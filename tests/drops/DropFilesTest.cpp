@@ -35,9 +35,9 @@ public:
 protected:
     bool event(QEvent* e) override
     {
-        if (e->type() != WindowMessageEvent::eventType())
+        if (e->type() != glyph::WindowMessageEvent::eventType())
             return Base::event(e);
-        const auto* message = static_cast<WindowMessageEvent*>(e);
+        const auto* message = static_cast<glyph::WindowMessageEvent*>(e);
         Seen seen;
         seen.msg = message->Msg;
         seen.drop = reinterpret_cast<HDROP>(message->WParam);
@@ -49,7 +49,7 @@ protected:
             name.resize(copied == length && name[length] == '\0' ? length : 0);
             seen.names.append(name);
         }
-        seen.liveDuring = LiveDropHandleCount();
+        seen.liveDuring = glyph::liveDropHandleCount();
         if (alsoDuring)
             alsoDuring(seen.drop);
         messages.append(seen);
@@ -94,7 +94,7 @@ QUrl local(const char* path)
 class DropFilesTest : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { QCOMPARE(LiveDropHandleCount(), 0L); }
+    void cleanup() { QCOMPARE(glyph::liveDropHandleCount(), 0L); }
 
     void delivery_data()
     {
@@ -129,7 +129,7 @@ private slots:
         QFETCH(QList<QUrl>, urls);
         QFETCH(QList<QByteArray>, names);
         const bool delivered = !names.isEmpty();
-        const long finishesBefore = DragFinishCount();
+        const long finishesBefore = glyph::dragFinishCount();
         WidgetReceiver window;
         DragAcceptFiles(&window, true);
         QVERIFY(window.acceptDrops());
@@ -147,8 +147,8 @@ private slots:
             QCOMPARE(seen.liveDuring, 1L);
             QCOMPARE(outcome.dropAction, Qt::CopyAction);
         }
-        QCOMPARE(DragFinishCount() - finishesBefore, delivered ? 1L : 0L);
-        QCOMPARE(LiveDropHandleCount(), 0L);
+        QCOMPARE(glyph::dragFinishCount() - finishesBefore, delivered ? 1L : 0L);
+        QCOMPARE(glyph::liveDropHandleCount(), 0L);
     }
 
     // Files are taken as a copy, so that the source never deletes them; a source that only
@@ -227,7 +227,7 @@ private slots:
     // the message returns; after that the handle answers nothing.
     void unfinishedDropIsReleased()
     {
-        const long finishesBefore = DragFinishCount();
+        const long finishesBefore = glyph::dragFinishCount();
         WidgetReceiver window;
         window.finishes = false;
         DragAcceptFiles(&window, true);
@@ -235,8 +235,8 @@ private slots:
         QCOMPARE(window.messages.size(), 1);
         QCOMPARE(window.messages.first().liveDuring, 1L);
         QCOMPARE(window.messages.first().count, 2u);
-        QCOMPARE(LiveDropHandleCount(), 0L);
-        QCOMPARE(DragFinishCount(), finishesBefore);
+        QCOMPARE(glyph::liveDropHandleCount(), 0L);
+        QCOMPARE(glyph::dragFinishCount(), finishesBefore);
         QCOMPARE(DragQueryFileA(window.messages.first().drop, 0xFFFFFFFF, nullptr, 0), 0u);
     }
 
@@ -244,7 +244,7 @@ private slots:
     // double the messages.
     void eachDropIsOneMessage()
     {
-        const long finishesBefore = DragFinishCount();
+        const long finishesBefore = glyph::dragFinishCount();
         WidgetReceiver window;
         DragAcceptFiles(&window, true);
         DragAcceptFiles(&window, true);
@@ -255,7 +255,7 @@ private slots:
             QCOMPARE(window.messages[i].names, QList<QByteArray>{"/tmp/" + QByteArray::number(i + 1) + ".exe"});
             QCOMPARE(window.messages[i].liveDuring, 1L);
         }
-        QCOMPARE(DragFinishCount() - finishesBefore, 3L);
+        QCOMPARE(glyph::dragFinishCount() - finishesBefore, 3L);
     }
 
     void turnedOff()

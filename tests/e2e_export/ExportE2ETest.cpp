@@ -117,7 +117,7 @@ private slots:
     void initTestCase()
     {
         // Qt's Japanese texts, to know the dialog's title by.
-        QVERIFY(glyph::InstallQtTranslations());
+        QVERIFY(glyph::installQtTranslations());
     }
 
     void contextMenuSavesAndCopies()

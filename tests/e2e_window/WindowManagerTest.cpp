@@ -224,7 +224,7 @@ int main(int argc, char** argv)
     if (!folder.isValid() || !QDir::setCurrent(folder.path()))
         return 1;
     int result = 1;
-    StartupHooks hooks;
+    glyph::StartupHooks hooks;
     hooks.whenRunning = [&] {
         WindowManagerTest test(x);
         result = QTest::qExec(&test, argc, argv);
@@ -233,7 +233,7 @@ int main(int argc, char** argv)
     static char program[] = "glyphbrowser";
     static char* programArgv[] = {program, nullptr};
     int programArgc = 1;
-    RunGlyphbrowser(programArgc, programArgv, hooks);
+    glyph::runGlyphbrowser(programArgc, programArgv, hooks);
     return result;
 }
 

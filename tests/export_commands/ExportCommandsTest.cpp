@@ -116,8 +116,8 @@ private:
             return false;
         // The other view has another icon selected: only the focused one counts.
         TListView* other = view == form.ListView1 ? form.ListView2 : form.ListView1;
-        other->SelectItem(item == 0 ? 1 : 0);
-        view->SelectItem(item);
+        other->selectItem(item == 0 ? 1 : 0);
+        view->selectItem(item);
         view->setFocus(Qt::OtherFocusReason);
         return QTest::qWaitFor([&] { return form.ActiveControl() == view; }, 2000);
     }
@@ -223,12 +223,12 @@ private slots:
         TListView* view = nullptr;
         QVERIFY(prepare(form, view, QStringLiteral("ListView2"), 2));
         view->edit(view->currentIndex());
-        QTRY_VERIFY(view->CaptionEditor());
-        auto* editor = qobject_cast<QLineEdit*>(view->CaptionEditor());
+        QTRY_VERIFY(view->captionEditor());
+        auto* editor = qobject_cast<QLineEdit*>(view->captionEditor());
         QVERIFY(editor);
         editor->setText(QStringLiteral("お気に入り"));
         harness::key(Qt::Key_Return);
-        QTRY_VERIFY(!view->CaptionEditor());
+        QTRY_VERIFY(!view->captionEditor());
         QCOMPARE(view->Items()->Item(2).Caption(), QStringLiteral("お気に入り"));
         QCOMPARE(form.ActiveControl(), view);
 

@@ -4,6 +4,7 @@
 
 #include "platform/shell/ShellIcons.h"
 #include "platform/system/Exceptions.h"
+#include "platform/shell/formats/IconWriter.h"
 #include "platform/vcl/IcoFormat.h"
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TClipboard.h"
@@ -131,8 +132,8 @@ class ExportFormatsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { handlesAtStart_ = LiveIconHandleCount(); }
-    void cleanup() { QCOMPARE(LiveIconHandleCount(), handlesAtStart_); }
+    void init() { handlesAtStart_ = glyph::liveIconHandleCount(); }
+    void cleanup() { QCOMPARE(glyph::liveIconHandleCount(), handlesAtStart_); }
 
     void bmpFile_data();
     void bmpFile();
@@ -245,8 +246,8 @@ void ExportFormatsTest::bmpRowPadding()
 {
     // 5 pixels of 3 bytes: rows padded from 15 to 16 bytes.
     TBitmap bitmap;
-    bitmap.SetWidth(5);
-    bitmap.SetHeight(3);
+    bitmap.setWidth(5);
+    bitmap.setHeight(3);
     QCOMPARE(bitmap.Image().pixel(4, 2), qRgb(255, 255, 255));
     bitmap.Canvas().setPixel(0, 0, qRgb(1, 2, 3));
     bitmap.Canvas().setPixel(4, 2, qRgb(10, 20, 30));
@@ -291,7 +292,7 @@ void ExportFormatsTest::icoFile()
 
     const QImage icon = TestIconImage(size);
     TIcon source;
-    source.SetHandle(CreateIconFromImage(icon));
+    source.setHandle(glyph::createIconFromImage(icon));
     Workspace ws;
     const QString path = ws.path(QStringLiteral("icon.ico"));
     source.SaveToFile(path);
@@ -383,12 +384,12 @@ void ExportFormatsTest::nearestColour()
 {
     QFETCH(QRgb, colour);
     QFETCH(int, index);
-    QCOMPARE(NearestPaletteIndex(colour), index);
+    QCOMPARE(glyph::nearestPaletteIndex(colour), index);
     // And as it lands in a file: a 1 x 1 opaque (or barely opaque) icon.
     QImage one(1, 1, QImage::Format_ARGB32);
     one.setPixel(0, 0, colour);
     TIcon icon;
-    icon.SetHandle(CreateIconFromImage(one));
+    icon.setHandle(glyph::createIconFromImage(one));
     Workspace ws;
     icon.SaveToFile(ws.path(QStringLiteral("one.ico")));
     const QByteArray f = readAll(ws.path(QStringLiteral("one.ico")));
@@ -403,27 +404,27 @@ void ExportFormatsTest::getIconCopiesImageAndMask()
     list.GetIcon(0, icon);
     QVERIFY(!icon.Empty());
     const HICON first = icon.Handle();
-    QCOMPARE(IconColorImage(icon.Handle()), list.Image(0));
-    QCOMPARE(IconMaskImage(icon.Handle()).convertToFormat(QImage::Format_RGB32),
+    QCOMPARE(glyph::iconColorImage(icon.Handle()), list.Image(0));
+    QCOMPARE(glyph::iconMaskImage(icon.Handle()).convertToFormat(QImage::Format_RGB32),
              list.Mask(0).convertToFormat(QImage::Format_RGB32));
     // Each call hands over a new handle; the old one is freed (the handle count proves it).
-    const long live = LiveIconHandleCount();
+    const long live = glyph::liveIconHandleCount();
     list.GetIcon(0, icon);
     QVERIFY(icon.Handle() != first);
-    QCOMPARE(LiveIconHandleCount(), live);
+    QCOMPARE(glyph::liveIconHandleCount(), live);
 }
 
 void ExportFormatsTest::bitmapResizeKeepsPixels()
 {
     // GetBitmap sets the height first: a bitmap only comes into being once both sides are set.
     TBitmap bitmap;
-    bitmap.SetHeight(4);
+    bitmap.setHeight(4);
     QCOMPARE(bitmap.Height(), 4);
     QVERIFY(bitmap.Image().isNull());
-    bitmap.SetWidth(3);
+    bitmap.setWidth(3);
     QCOMPARE(bitmap.Image().size(), QSize(3, 4));
     bitmap.Canvas().setPixel(2, 3, qRgb(9, 8, 7));
-    bitmap.SetWidth(6);
+    bitmap.setWidth(6);
     QCOMPARE(bitmap.Image().pixel(2, 3), qRgb(9, 8, 7));
     QCOMPARE(bitmap.Image().pixel(5, 3), qRgb(255, 255, 255));
 }
@@ -443,8 +444,8 @@ void ExportFormatsTest::viewDrawsImageWithAlpha()
     TImageList list(nullptr, size, size);
     AddTestIcon(list, size);
     TListView view;
-    view.SetLargeImages(&list);
-    view.Items()->Add().SetImageIndex(0);
+    view.setLargeImages(&list);
+    view.Items()->Add().setImageIndex(0);
     view.resize(200, 120);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -717,8 +718,8 @@ void ExportFormatsTest::clipboardTakesBitmap()
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("earlier text"));
     TBitmap bitmap;
-    bitmap.SetHeight(16);
-    bitmap.SetWidth(16);
+    bitmap.setHeight(16);
+    bitmap.setWidth(16);
     bitmap.Canvas().setPixel(3, 5, qRgb(40, 50, 60));
     Clipboard()->Assign(bitmap);
 

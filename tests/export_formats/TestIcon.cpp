@@ -30,7 +30,7 @@ QImage TestIconImage(int size)
 void AddTestIcon(TImageList& list, int size)
 {
     TIcon source; // the list keeps its own copy; the handle goes with `source`
-    source.SetHandle(CreateIconFromImage(TestIconImage(size)));
+    source.setHandle(glyph::createIconFromImage(TestIconImage(size)));
     list.AddIcon(source);
 }
 

@@ -204,7 +204,7 @@ void ExtractCliTest::pngFilesAreTheShownPixels()
     const Run r = run({"--png", out, file});
     QCOMPARE(r.status, 0);
 
-    const long live = LiveIconHandleCount();
+    const long live = glyph::liveIconHandleCount();
     HICON large[6], small[6];
     QCOMPARE(ExtractIconExA(QFile::encodeName(file).constData(), 0, large, small, 6), 6u);
     for (int k = 0; k < 6; ++k) {
@@ -212,12 +212,12 @@ void ExtractCliTest::pngFilesAreTheShownPixels()
             const QString name = QStringLiteral("%1/%2-%3.png").arg(out).arg(k + 1).arg(size);
             const QImage written = QImage(name).convertToFormat(QImage::Format_ARGB32);
             QVERIFY2(!written.isNull(), qPrintable(name));
-            QCOMPARE(written, IconColorImage(handle));
+            QCOMPARE(written, glyph::iconColorImage(handle));
         }
         DestroyIcon(large[k]);
         DestroyIcon(small[k]);
     }
-    QCOMPARE(LiveIconHandleCount(), live);
+    QCOMPARE(glyph::liveIconHandleCount(), live);
 }
 
 void ExtractCliTest::exitStatus_data()

@@ -165,21 +165,21 @@ private slots:
         long liveAtReport = -1;
         Application->setReportSinkForTesting([&](const QString&, const QString& text) {
             seen.texts << text;
-            liveAtReport = LiveDropHandleCount();
+            liveAtReport = glyph::liveDropHandleCount();
         });
         if (failLoad)
             TImageList::setAddFaultForTesting([](int position) {
                 if (position == 1)
                     throw EOutOfResources();
             });
-        const long finishes = DragFinishCount();
+        const long finishes = glyph::dragFinishCount();
         const DropResult result = drop(form, urls);
         TImageList::setAddFaultForTesting({});
 
         QCOMPARE(result.enterAccepted, delivered);
         QCOMPARE(result.dropAccepted, delivered);
-        QCOMPARE(DragFinishCount() - finishes, delivered ? 1 : 0);
-        QCOMPARE(LiveDropHandleCount(), 0);
+        QCOMPARE(glyph::dragFinishCount() - finishes, delivered ? 1 : 0);
+        QCOMPARE(glyph::liveDropHandleCount(), 0);
         QCOMPARE(form.StatusBar1->SimpleText(), statusLine);
         QCOMPARE(form.ListView1->Items()->Count(), items);
         QCOMPARE(form.ListView2->Items()->Count(), items);

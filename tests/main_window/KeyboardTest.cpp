@@ -128,9 +128,9 @@ private slots:
         }
         form.LoadIconsFromFile(workspace_.file);
         if (selected1 >= 0)
-            form.ListView1->SelectItem(selected1);
+            form.ListView1->selectItem(selected1);
         if (selected2 >= 0)
-            form.ListView2->SelectItem(selected2);
+            form.ListView2->selectItem(selected2);
         auto* control = form.findChild<QWidget*>(focus);
         control->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), control);

@@ -126,14 +126,14 @@ private slots:
         QFETCH(QString, status);
         QFETCH(int, items);
         TForm1 form;
-        const long handlesBefore = LiveIconHandleCount();
+        const long handlesBefore = glyph::liveIconHandleCount();
         form.LoadIconsFromFile(path);
         QCOMPARE(form.StatusBar1->SimpleText(), status);
         QCOMPARE(form.ListView1->Items()->Count(), items);
         QCOMPARE(form.ListView2->Items()->Count(), items);
         QCOMPARE(form.ImageList1->Count(), items);
         QCOMPARE(form.ImageList2->Count(), items);
-        QCOMPARE(LiveIconHandleCount(), handlesBefore);
+        QCOMPARE(glyph::liveIconHandleCount(), handlesBefore);
     }
 
     // Names with multibyte characters, in UTF-8 and in Shift-JIS bytes (whose second bytes may be
@@ -226,7 +226,7 @@ private slots:
     {
         TForm1 form;
         form.LoadIconsFromFile(manyIcons_);
-        form.ListView1->SelectItem(5);
+        form.ListView1->selectItem(5);
         form.LoadIconsFromFile(threeIcons_);
         QCOMPARE(captions(form.ListView1), QStringList({"1", "2", "3"}));
         QCOMPARE(captions(form.ListView2), QStringList({"1", "2", "3"}));
@@ -244,7 +244,7 @@ private slots:
         QList<QImage> images;
         for (int k = 0; k < 3; ++k)
             images << form.ImageList1->Image(k) << form.ImageList2->Image(k);
-        const long handles = LiveIconHandleCount();
+        const long handles = glyph::liveIconHandleCount();
         form.LoadIconsFromFile(threeIcons_);
         QCOMPARE(form.StatusBar1->SimpleText(), status);
         QCOMPARE(captions(form.ListView1), QStringList({"1", "2", "3"}));
@@ -252,7 +252,7 @@ private slots:
             QCOMPARE(form.ImageList1->Image(k), images[2 * k]);
             QCOMPARE(form.ImageList2->Image(k), images[2 * k + 1]);
         }
-        QCOMPARE(LiveIconHandleCount(), handles);
+        QCOMPARE(glyph::liveIconHandleCount(), handles);
     }
 
     // A failure inside the loop stops the load there: the items added so far stay, the status
@@ -261,21 +261,21 @@ private slots:
     {
         TForm1 form;
         Reports reports;
-        const long handles = LiveIconHandleCount();
+        const long handles = glyph::liveIconHandleCount();
         TImageList::setAddFaultForTesting([](int position) {
             if (position == 1)
                 throw EOutOfResources();
         });
-        guarded([&] { form.LoadIconsFromFile(threeIcons_); });
+        glyph::guarded([&] { form.LoadIconsFromFile(threeIcons_); });
         TImageList::setAddFaultForTesting({});
         QCOMPARE(reports.texts, QStringList({QStringLiteral("システム リソースが足りません.")}));
         QCOMPARE(form.StatusBar1->SimpleText(), QStringLiteral("\u30003個のアイコン three.exe"));
         QCOMPARE(captions(form.ListView1), QStringList({"1"}));
         QCOMPARE(captions(form.ListView2), QStringList({"1"}));
-        QCOMPARE(LiveIconHandleCount(), handles);
+        QCOMPARE(glyph::liveIconHandleCount(), handles);
     }
 
-    void errorReportText_data()
+    void errorReportTexts_data()
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
@@ -292,11 +292,11 @@ private slots:
         QTest::newRow("ends in a full-width stop") << QStringLiteral("終了。") << QStringLiteral("終了。.");
     }
 
-    void errorReportText()
+    void errorReportTexts()
     {
         QFETCH(QString, message);
         QFETCH(QString, shown);
-        QCOMPARE(ErrorReportText(message), shown);
+        QCOMPARE(glyph::errorReportText(message), shown);
     }
 
     // No exception crosses the event loop: the family and the C++ library's exceptions reach the
@@ -318,7 +318,7 @@ private slots:
         QFETCH(QStringList, reported);
         Reports reports;
         bool after = false;
-        guarded([&] {
+        glyph::guarded([&] {
             switch (kind) {
             case 0: throw EFCreateError("/t/x");
             case 1: throw EAbort();
@@ -337,7 +337,7 @@ private slots:
         QString title;
         Application->setReportSinkForTesting([&](const QString& t, const QString&) { title = t; });
         Application->Title = QStringLiteral("Glyphbrowser");
-        guarded([] { throw Exception("x"); });
+        glyph::guarded([] { throw Exception("x"); });
         Application->setReportSinkForTesting({});
         QCOMPARE(title, QStringLiteral("Glyphbrowser"));
     }

@@ -14,7 +14,7 @@
 
 int main(int argc, char** argv)
 {
-    StartupHooks hooks;
+    glyph::StartupHooks hooks;
     hooks.reportSink = [](const QString& title, const QString& text) {
         std::printf("report\t%s\t%s\n", title.toUtf8().constData(), text.toUtf8().constData());
     };
@@ -32,7 +32,7 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         Form1->Exit1->trigger();
     };
-    const int code = RunGlyphbrowser(argc, argv, hooks);
+    const int code = glyph::runGlyphbrowser(argc, argv, hooks);
     std::printf("exit\t%d\n", code);
     return code;
 }

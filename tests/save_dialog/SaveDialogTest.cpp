@@ -152,7 +152,7 @@ void SaveDialogTest::initTestCase()
     // Qt's file dialog keeps its state in the user's settings: keep the tests out of them.
     QStandardPaths::setTestModeEnabled(true);
     // As the program does at start-up: Qt's own texts in Japanese.
-    QVERIFY(glyph::InstallQtTranslations());
+    QVERIFY(glyph::installQtTranslations());
 }
 
 void SaveDialogTest::init()

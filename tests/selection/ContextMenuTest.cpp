@@ -104,7 +104,7 @@ private slots:
         auto* target = form.findChild<TListView*>(view);
         QVERIFY(target);
         if (preselected >= 0)
-            target->SelectItem(preselected);
+            target->selectItem(preselected);
         form.FileListBox1->setFocus(Qt::OtherFocusReason);
         QTRY_COMPARE(form.ActiveControl(), form.FileListBox1);
 
@@ -154,9 +154,9 @@ private slots:
         auto* target = form.findChild<TListView*>(view);
         TListView* other = target == form.ListView1 ? form.ListView2 : form.ListView1;
         if (selected >= 0)
-            target->SelectItem(selected);
+            target->selectItem(selected);
         // The other view has the focus and a selection of another icon.
-        other->SelectItem(copied == 0 ? 1 : 0);
+        other->selectItem(copied == 0 ? 1 : 0);
         other->setFocus(Qt::OtherFocusReason);
         QTRY_COMPARE(form.ActiveControl(), other);
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));

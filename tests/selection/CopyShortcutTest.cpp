@@ -136,8 +136,8 @@ private slots:
         QTRY_COMPARE(form.ActiveControl(), control);
         if (editing) {
             form.ListView2->edit(form.ListView2->currentIndex());
-            QTRY_VERIFY(form.ListView2->CaptionEditor());
-            auto* editor = qobject_cast<QLineEdit*>(form.ListView2->CaptionEditor());
+            QTRY_VERIFY(form.ListView2->captionEditor());
+            auto* editor = qobject_cast<QLineEdit*>(form.ListView2->captionEditor());
             QVERIFY(editor);
             editor->selectAll();
             QVERIFY(editor->hasSelectedText());
@@ -157,7 +157,7 @@ private slots:
             QCOMPARE(form.Copy1->isEnabled(), copyEnabledBefore);
         }
         if (editing)
-            QVERIFY(form.ListView2->CaptionEditor());
+            QVERIFY(form.ListView2->captionEditor());
     }
 
     // Ctrl+C in the modal About box leaves the clipboard alone.

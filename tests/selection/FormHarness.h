@@ -95,9 +95,9 @@ inline bool showLoaded(TForm1& form, const QByteArray& file, int selected1 = -1,
         return false;
     form.LoadIconsFromFile(file);
     if (selected1 >= 0)
-        form.ListView1->SelectItem(selected1);
+        form.ListView1->selectItem(selected1);
     if (selected2 >= 0)
-        form.ListView2->SelectItem(selected2);
+        form.ListView2->selectItem(selected2);
     return true;
 }
 

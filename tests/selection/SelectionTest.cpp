@@ -214,7 +214,7 @@ private slots:
         QTRY_COMPARE(form.ActiveControl(), control);
         if (editing) {
             form.ListView2->edit(form.ListView2->currentIndex());
-            QTRY_VERIFY(form.ListView2->CaptionEditor());
+            QTRY_VERIFY(form.ListView2->captionEditor());
             QCOMPARE(form.ActiveControl(), form.ListView2);
         }
         QCOMPARE(form.HasSelectedIcon(), expected);
@@ -232,8 +232,8 @@ private slots:
         QCOMPARE(QApplication::activePopupWidget(), nullptr);
         QCOMPARE(form.ActiveControl(), control);
         if (editing) {
-            QVERIFY(form.ListView2->CaptionEditor());
-            QCOMPARE(QApplication::focusWidget(), form.ListView2->CaptionEditor());
+            QVERIFY(form.ListView2->captionEditor());
+            QCOMPARE(QApplication::focusWidget(), form.ListView2->captionEditor());
         } else {
             QCOMPARE(QApplication::focusWidget(), control);
         }
@@ -303,8 +303,8 @@ private slots:
         if (kind == QLatin1String("TListView")) {
             auto* view = new TListView(form.centralWidget());
             view->setObjectName(QStringLiteral("ListView3"));
-            view->Items()->Add().SetCaption(QStringLiteral("x"));
-            view->SelectItem(0);
+            view->Items()->Add().setCaption(QStringLiteral("x"));
+            view->selectItem(0);
             other = view;
         } else {
             other = new QListView(form.centralWidget());
@@ -342,8 +342,8 @@ private slots:
         TForm1 form;
         QVERIFY(harness::showActive(form));
         form.LoadIconsFromFile(workspace_.file);
-        form.ListView1->SelectItem(0);
-        form.ListView2->SelectItem(0);
+        form.ListView1->selectItem(0);
+        form.ListView2->selectItem(0);
         QWidget* start = focus == QLatin1String("FileListBox1") ? static_cast<QWidget*>(form.ListView1)
                                                                  : form.FileListBox1;
         start->setFocus(Qt::OtherFocusReason);
@@ -370,7 +370,7 @@ private slots:
     {
         TForm1 form;
         QVERIFY(harness::showLoaded(form, workspace_.file));
-        form.ListView2->SelectItem(1);
+        form.ListView2->selectItem(1);
         form.ListView2->setFocus(Qt::OtherFocusReason);
         QTRY_COMPARE(form.ActiveControl(), form.ListView2);
         QWidget other;

@@ -78,7 +78,7 @@ void ExtractIconTest::initTestCase()
 
 void ExtractIconTest::init()
 {
-    liveAtStart_ = LiveIconHandleCount();
+    liveAtStart_ = glyph::liveIconHandleCount();
 }
 
 void ExtractIconTest::cleanup()
@@ -86,13 +86,13 @@ void ExtractIconTest::cleanup()
     for (HICON h : handles_)
         DestroyIcon(h);
     handles_.clear();
-    QCOMPARE(LiveIconHandleCount(), liveAtStart_);
+    QCOMPARE(glyph::liveIconHandleCount(), liveAtStart_);
 }
 
 void ExtractIconTest::countQuery()
 {
     QCOMPARE(ExtractIconExA(path("three.exe"), -1, nullptr, nullptr, 0), 3u);
-    QCOMPARE(LiveIconHandleCount(), liveAtStart_);
+    QCOMPARE(glyph::liveIconHandleCount(), liveAtStart_);
 }
 
 void ExtractIconTest::argumentCombinations_data()
@@ -149,22 +149,22 @@ void ExtractIconTest::slotsHoldEachIconAtBothSizes()
     QCOMPARE(ExtractIconExA(path("three.exe"), 0, large, small, 5), 3u);
     handles_.insert(handles_.end(), large, large + 5);
     handles_.insert(handles_.end(), small, small + 5);
-    QCOMPARE(LiveIconHandleCount(), liveAtStart_ + 6);
+    QCOMPARE(glyph::liveIconHandleCount(), liveAtStart_ + 6);
     for (int k = 0; k < 3; ++k) {
-        QCOMPARE(IconColorImage(large[k]).size(), QSize(32, 32));
-        QCOMPARE(IconColorImage(small[k]).size(), QSize(16, 16));
-        QCOMPARE(IconColorImage(large[k]).format(), QImage::Format_ARGB32);
-        QCOMPARE(IconMaskImage(large[k]).format(), QImage::Format_Mono);
+        QCOMPARE(glyph::iconColorImage(large[k]).size(), QSize(32, 32));
+        QCOMPARE(glyph::iconColorImage(small[k]).size(), QSize(16, 16));
+        QCOMPARE(glyph::iconColorImage(large[k]).format(), QImage::Format_ARGB32);
+        QCOMPARE(glyph::iconMaskImage(large[k]).format(), QImage::Format_Mono);
     }
-    QVERIFY(allPixels(IconColorImage(large[0]), kRed));
-    QVERIFY(allPixels(IconColorImage(small[0]), kGreen));
-    QVERIFY(allPixels(IconMaskImage(large[0]).convertToFormat(QImage::Format_RGB32), 0xFF000000));
+    QVERIFY(allPixels(glyph::iconColorImage(large[0]), kRed));
+    QVERIFY(allPixels(glyph::iconColorImage(small[0]), kGreen));
+    QVERIFY(allPixels(glyph::iconMaskImage(large[0]).convertToFormat(QImage::Format_RGB32), 0xFF000000));
     // Group 2 has no image that decodes: a blank slot keeps the numbering of the rest.
-    QVERIFY(allPixels(IconColorImage(large[1]), 0));
-    QVERIFY(allPixels(IconColorImage(small[1]), 0));
-    QVERIFY(allPixels(IconMaskImage(small[1]).convertToFormat(QImage::Format_RGB32), 0xFFFFFFFF));
-    QVERIFY(allPixels(IconColorImage(large[2]), kBlue));
-    QVERIFY(allPixels(IconColorImage(small[2]), kBlue));
+    QVERIFY(allPixels(glyph::iconColorImage(large[1]), 0));
+    QVERIFY(allPixels(glyph::iconColorImage(small[1]), 0));
+    QVERIFY(allPixels(glyph::iconMaskImage(small[1]).convertToFormat(QImage::Format_RGB32), 0xFFFFFFFF));
+    QVERIFY(allPixels(glyph::iconColorImage(large[2]), kBlue));
+    QVERIFY(allPixels(glyph::iconColorImage(small[2]), kBlue));
     // Slots beyond the file's icons.
     QCOMPARE(large[3], nullptr);
     QCOMPARE(small[4], nullptr);
@@ -267,7 +267,7 @@ void ExtractIconTest::fileChangedSinceTheCount()
             QCOMPARE(small[k], nullptr);
         } else {
             QVERIFY(large[k] && small[k]);
-            QCOMPARE(allPixels(IconColorImage(large[k]), 0), want == 'B');
+            QCOMPARE(allPixels(glyph::iconColorImage(large[k]), 0), want == 'B');
         }
     }
 }
@@ -277,20 +277,20 @@ void ExtractIconTest::handlesFromImages()
     QImage image(2, 1, QImage::Format_ARGB32_Premultiplied);
     image.setPixel(0, 0, qRgba(0, 0, 0, 127));
     image.setPixel(1, 0, qRgba(128, 0, 0, 128));
-    const HICON icon = CreateIconFromImage(image);
+    const HICON icon = glyph::createIconFromImage(image);
     handles_.push_back(icon);
-    QCOMPARE(LiveIconHandleCount(), liveAtStart_ + 1);
-    QCOMPARE(IconColorImage(icon).format(), QImage::Format_ARGB32);
-    QCOMPARE(IconColorImage(icon).pixel(1, 0), qRgba(255, 0, 0, 128));
-    const QImage mask = IconMaskImage(icon);
+    QCOMPARE(glyph::liveIconHandleCount(), liveAtStart_ + 1);
+    QCOMPARE(glyph::iconColorImage(icon).format(), QImage::Format_ARGB32);
+    QCOMPARE(glyph::iconColorImage(icon).pixel(1, 0), qRgba(255, 0, 0, 128));
+    const QImage mask = glyph::iconMaskImage(icon);
     QCOMPARE(mask.format(), QImage::Format_Mono);
     QCOMPARE(mask.pixelIndex(0, 0), 1); // alpha 127: transparent
     QCOMPARE(mask.pixelIndex(1, 0), 0); // alpha 128: opaque
 
-    QCOMPARE(CreateIconFromImage(QImage()), nullptr);
+    QCOMPARE(glyph::createIconFromImage(QImage()), nullptr);
     QVERIFY(!DestroyIcon(nullptr));
-    QVERIFY(IconColorImage(nullptr).isNull());
-    QVERIFY(IconMaskImage(nullptr).isNull());
+    QVERIFY(glyph::iconColorImage(nullptr).isNull());
+    QVERIFY(glyph::iconMaskImage(nullptr).isNull());
 }
 
 QTEST_GUILESS_MAIN(ExtractIconTest)

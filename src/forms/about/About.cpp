@@ -38,7 +38,7 @@ TAboutBox::TAboutBox(QWidget* parent)
     for (QLabel* label : {Label1, Label2, Label3, Label4})
         label->adjustSize();
 
-    Image1->setPixmap(QPixmap::fromImage(MainIconImage()));
+    Image1->setPixmap(QPixmap::fromImage(glyph::mainIconImage()));
     Image1->adjustSize();
 
     Button1->setFocus();
@@ -62,7 +62,7 @@ void TAboutBox::setVisible(bool visible)
         if (lastPosition_)
             move(*lastPosition_);
         else
-            glyph::CentreOnScreen(*this, estimatedFrameExtra());
+            glyph::centreOnScreen(*this, estimatedFrameExtra());
     } else if (hiding) {
         lastPosition_ = pos();
     }

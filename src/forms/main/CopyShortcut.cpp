@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+namespace glyph {
+
 namespace {
 
 // Ctrl+C, and the platform's other copy chords (Ctrl+Insert, the Copy key): the controls would
@@ -53,3 +55,5 @@ bool CopyShortcut::eventFilter(QObject* receiver, QEvent* event)
         run_();
     return true;
 }
+
+} // namespace glyph

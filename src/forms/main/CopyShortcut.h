@@ -11,6 +11,9 @@
 
 class QWidget;
 
+namespace glyph {
+
+
 class CopyShortcut : public QObject {
     Q_OBJECT
 public:
@@ -25,3 +28,5 @@ private:
     QWidget* window_;
     std::function<void()> run_;
 };
+
+} // namespace glyph

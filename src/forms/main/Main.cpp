@@ -34,7 +34,7 @@ namespace {
 QString statusLineText(int count, const QByteArray& path)
 {
     const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
-    return QStringLiteral("\u3000%1個のアイコン %2").arg(count).arg(fileNameText(name));
+    return QStringLiteral("\u3000%1個のアイコン %2").arg(count).arg(glyph::fileNameText(name));
 }
 
 } // namespace
@@ -61,10 +61,10 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     ImageList1->setObjectName(QStringLiteral("ImageList1"));
     ImageList2 = new TImageList(this, 16, 16);
     ImageList2->setObjectName(QStringLiteral("ImageList2"));
-    ListView1->SetLargeImages(ImageList1);
-    ListView1->SetReadOnly(true);
-    ListView2->SetLargeImages(ImageList2);
-    ListView2->SetReadOnly(false);
+    ListView1->setLargeImages(ImageList1);
+    ListView1->setReadOnly(true);
+    ListView2->setLargeImages(ImageList2);
+    ListView2->setReadOnly(false);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -78,10 +78,10 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
     SaveDialog1->Options = ofOverwritePrompt | ofHideReadOnly | ofPathMustExist | ofEnableSizing;
 
-    new CopyShortcut(this, [this] { CopyShortcutPressed(); });
+    new glyph::CopyShortcut(this, [this] { CopyShortcutPressed(); });
 
     Form1 = this;
-    Created();
+    created();
 }
 
 TForm1::~TForm1()
@@ -100,7 +100,7 @@ void TForm1::LoadIconsFromFile(const QByteArray& path)
     // The extraction is given "" for an empty path, never a null pointer.
     const QByteArray file = path.isNull() ? QByteArray("") : path;
     const int n = int(ExtractIconExA(file.constData(), -1, nullptr, nullptr, 0));
-    StatusBar1->SetSimpleText(statusLineText(n, path));
+    StatusBar1->setSimpleText(statusLineText(n, path));
     if (n < 1)
         return;
 
@@ -121,17 +121,17 @@ void TForm1::LoadIconsFromFile(const QByteArray& path)
     });
 
     for (int i = 0; i < n; ++i) {
-        icon.SetHandle(std::exchange(large.at(size_t(i)), nullptr));
+        icon.setHandle(std::exchange(large.at(size_t(i)), nullptr));
         ImageList1->AddIcon(icon);
         TListItem item1 = ListView1->Items()->Add();
-        item1.SetImageIndex(i);
-        item1.SetCaption(QString::number(i + 1));
+        item1.setImageIndex(i);
+        item1.setCaption(QString::number(i + 1));
 
-        icon.SetHandle(std::exchange(small.at(size_t(i)), nullptr));
+        icon.setHandle(std::exchange(small.at(size_t(i)), nullptr));
         ImageList2->AddIcon(icon);
         TListItem item2 = ListView2->Items()->Add();
-        item2.SetImageIndex(i);
-        item2.SetCaption(QString::number(i + 1));
+        item2.setImageIndex(i);
+        item2.setCaption(QString::number(i + 1));
     }
 }
 
@@ -153,12 +153,12 @@ void TForm1::AttachSharperImages(const QByteArray& file, int n)
 
 void TForm1::FormCreate()
 {
-    guarded([&] { DragAcceptFiles(this, true); });
+    glyph::guarded([&] { DragAcceptFiles(this, true); });
 }
 
 void TForm1::FormShow()
 {
-    guarded([&] {
+    glyph::guarded([&] {
         if (Application->ParamCount() <= 0)
             return;
         LoadIconsFromFile(Application->ParamStr(1));
@@ -167,17 +167,17 @@ void TForm1::FormShow()
 
 void TForm1::FileListBox1Change()
 {
-    guarded([&] { LoadIconsFromFile(FileListBox1->FileName()); });
+    glyph::guarded([&] { LoadIconsFromFile(FileListBox1->FileName()); });
 }
 
 void TForm1::Exit1Click()
 {
-    guarded([&] { close(); });
+    glyph::guarded([&] { close(); });
 }
 
 void TForm1::About1Click()
 {
-    guarded([&] {
+    glyph::guarded([&] {
         if (AboutBox)
             AboutBox->exec();
     });
@@ -202,7 +202,7 @@ bool TForm1::HasSelectedIcon() const
 
 void TForm1::File1Click()
 {
-    guarded([&] {
+    glyph::guarded([&] {
         const bool selected = HasSelectedIcon();
         SaveAsBitmap1->setEnabled(selected);
         SaveAsIcon1->setEnabled(selected);
@@ -211,7 +211,7 @@ void TForm1::File1Click()
 
 void TForm1::Edit1Click()
 {
-    guarded([&] { Copy1->setEnabled(HasSelectedIcon()); });
+    glyph::guarded([&] { Copy1->setEnabled(HasSelectedIcon()); });
 }
 
 void TForm1::CopyShortcutPressed()
@@ -225,12 +225,12 @@ void TForm1::CopyShortcutPressed()
 
 void TForm1::ListView1MouseUp(QObject*, TMouseButton Button, Qt::KeyboardModifiers, int X, int Y)
 {
-    guarded([&] { OpenContextMenu(ListView1, Button, X, Y); });
+    glyph::guarded([&] { OpenContextMenu(ListView1, Button, X, Y); });
 }
 
 void TForm1::ListView2MouseUp(QObject*, TMouseButton Button, Qt::KeyboardModifiers, int X, int Y)
 {
-    guarded([&] { OpenContextMenu(ListView2, Button, X, Y); });
+    glyph::guarded([&] { OpenContextMenu(ListView2, Button, X, Y); });
 }
 
 void TForm1::OpenContextMenu(TListView* view, TMouseButton button, int x, int y)
@@ -246,7 +246,7 @@ void TForm1::OpenContextMenu(TListView* view, TMouseButton button, int x, int y)
 
 void TForm1::Copy1Click()
 {
-    guarded([&] {
+    glyph::guarded([&] {
         if (!HasSelectedIcon())
             return;
         CopyIconToClipboard(static_cast<TListView*>(ActiveControl()));
@@ -283,7 +283,7 @@ TListView* TForm1::AskSaveName(const QString& defaultExt, const QString& filter)
 
 void TForm1::SaveAsBitmap1Click()
 {
-    guarded([&] {
+    glyph::guarded([&] {
         TListView* view = AskSaveName(QStringLiteral("bmp"), QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟ ﾌｧｲﾙ(*.bmp)|*.bmp"));
         if (!view)
             return;
@@ -295,7 +295,7 @@ void TForm1::SaveAsBitmap1Click()
 
 void TForm1::SaveAsIcon1Click()
 {
-    guarded([&] {
+    glyph::guarded([&] {
         TListView* view = AskSaveName(QStringLiteral("ico"), QStringLiteral("ｱｲｺﾝﾌｧｲﾙ(*.ico)|*.ico"));
         if (!view)
             return;
@@ -318,7 +318,7 @@ void TForm1::Dispatch(TMessage& message)
 
 void TForm1::WMDropFiles(TMessage& message)
 {
-    guarded([&] {
+    glyph::guarded([&] {
         const auto drop = reinterpret_cast<HDROP>(message.WParam);
         // The drop is finished exactly once, also when the load fails; the error is reported
         // after the release.

@@ -14,22 +14,22 @@
 #include <unordered_map>
 #include <vector>
 
-struct ShellDrop {
+struct glyph::ShellDrop {
     std::uint64_t serial; // tells a handle from a later one at the same address
     std::vector<QByteArray> names;
 };
 
 namespace {
 
-std::unordered_map<HDROP, std::unique_ptr<ShellDrop>>& liveDrops()
+std::unordered_map<HDROP, std::unique_ptr<glyph::ShellDrop>>& liveDrops()
 {
-    static std::unordered_map<HDROP, std::unique_ptr<ShellDrop>> drops;
+    static std::unordered_map<HDROP, std::unique_ptr<glyph::ShellDrop>> drops;
     return drops;
 }
 
 long finishCalls = 0;
 
-const ShellDrop* live(HDROP drop)
+const glyph::ShellDrop* live(HDROP drop)
 {
     const auto found = liveDrops().find(drop);
     return found == liveDrops().end() ? nullptr : found->second.get();
@@ -38,7 +38,7 @@ const ShellDrop* live(HDROP drop)
 HDROP newDrop(std::vector<QByteArray> names)
 {
     static std::uint64_t lastSerial = 0;
-    auto drop = std::make_unique<ShellDrop>(ShellDrop{++lastSerial, std::move(names)});
+    auto drop = std::make_unique<glyph::ShellDrop>(glyph::ShellDrop{++lastSerial, std::move(names)});
     const HDROP handle = drop.get();
     liveDrops().emplace(handle, std::move(drop));
     return handle;
@@ -50,7 +50,7 @@ public:
     explicit UnfinishedDropRelease(HDROP drop) : drop_(drop), serial_(drop->serial) {}
     ~UnfinishedDropRelease()
     {
-        const ShellDrop* still = live(drop_);
+        const glyph::ShellDrop* still = live(drop_);
         if (still && still->serial == serial_)
             liveDrops().erase(drop_);
     }
@@ -115,7 +115,7 @@ void deliverDrop(QObject* window, std::vector<QByteArray> paths)
 {
     const HDROP drop = newDrop(std::move(paths));
     const UnfinishedDropRelease release(drop);
-    SendWindowMessage(window, WM_DROPFILES, reinterpret_cast<std::uintptr_t>(drop), 0);
+    glyph::sendWindowMessage(window, WM_DROPFILES, reinterpret_cast<std::uintptr_t>(drop), 0);
 }
 
 // The event filter DragAcceptFiles puts on a window. A child of the window, so it goes with it.
@@ -191,7 +191,7 @@ void DragAcceptFiles(HWND window, bool accept)
 
 UINT DragQueryFileA(HDROP drop, UINT index, char* buffer, UINT size)
 {
-    const ShellDrop* d = live(drop);
+    const glyph::ShellDrop* d = live(drop);
     if (!d)
         return 0;
     if (index == 0xFFFFFFFF)
@@ -215,12 +215,12 @@ void DragFinish(HDROP drop)
     liveDrops().erase(drop);
 }
 
-long LiveDropHandleCount()
+long glyph::liveDropHandleCount()
 {
     return long(liveDrops().size());
 }
 
-long DragFinishCount()
+long glyph::dragFinishCount()
 {
     return finishCalls;
 }

@@ -13,9 +13,11 @@
 #include <cstdint>
 
 class QObject;
+namespace glyph {
 struct ShellDrop;
+}
 
-using HDROP = ShellDrop*;
+using HDROP = glyph::ShellDrop*;
 using HWND = QObject*;
 using UINT = unsigned int;
 
@@ -36,5 +38,7 @@ UINT DragQueryFileA(HDROP drop, UINT index, char* buffer, UINT size);
 void DragFinish(HDROP drop);
 
 // For tests: the drop handles alive now, and the DragFinish calls made so far.
-long LiveDropHandleCount();
-long DragFinishCount();
+namespace glyph {
+long liveDropHandleCount();
+long dragFinishCount();
+} // namespace glyph

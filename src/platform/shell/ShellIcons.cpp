@@ -10,7 +10,7 @@
 #include <memory>
 
 // The mask is not stored: it is derived from the colour image's alpha when asked for.
-struct ShellIconImage {
+struct glyph::ShellIconImage {
     QImage colour; // Format_ARGB32
 };
 
@@ -39,7 +39,7 @@ UINT extractIcons(const char* path, HICON* large, HICON* small, UINT slotCount)
         auto [it, inserted] = wrapped.try_emplace(pixels);
         if (inserted)
             it->second = glyph::sharedQImage(pixels);
-        return CreateIconFromImage(it->second);
+        return glyph::createIconFromImage(it->second);
     };
     for (UINT k = 0; k < slotCount; ++k) {
         large[k] = small[k] = nullptr;
@@ -66,11 +66,11 @@ UINT ExtractIconExA(const char* lpszFile, int nIconIndex, HICON* phiconLarge, HI
     return 0;
 }
 
-HICON CreateIconFromImage(const QImage& image)
+HICON glyph::createIconFromImage(const QImage& image)
 {
     if (image.isNull())
         return nullptr;
-    auto icon = std::make_unique<ShellIconImage>();
+    auto icon = std::make_unique<glyph::ShellIconImage>();
     icon->colour = image.convertToFormat(QImage::Format_ARGB32);
     ++liveHandles;
     return icon.release(); // owned by the caller until DestroyIcon
@@ -80,22 +80,22 @@ bool DestroyIcon(HICON icon)
 {
     if (!icon)
         return false;
-    std::unique_ptr<ShellIconImage> owned(icon);
+    std::unique_ptr<glyph::ShellIconImage> owned(icon);
     --liveHandles;
     return true;
 }
 
-QImage IconColorImage(HICON icon)
+QImage glyph::iconColorImage(HICON icon)
 {
     return icon ? icon->colour : QImage();
 }
 
-QImage IconMaskImage(HICON icon)
+QImage glyph::iconMaskImage(HICON icon)
 {
-    return icon ? MaskFromAlpha(icon->colour) : QImage();
+    return icon ? glyph::maskFromAlpha(icon->colour) : QImage();
 }
 
-QImage MaskFromAlpha(const QImage& image)
+QImage glyph::maskFromAlpha(const QImage& image)
 {
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
     QImage mask(argb.size(), QImage::Format_Mono);
@@ -112,7 +112,7 @@ QImage MaskFromAlpha(const QImage& image)
     return mask;
 }
 
-long LiveIconHandleCount()
+long glyph::liveIconHandleCount()
 {
     return liveHandles.load();
 }

@@ -7,8 +7,10 @@
 
 #include <QImage>
 
+namespace glyph {
 struct ShellIconImage;
-using HICON = ShellIconImage*;
+}
+using HICON = glyph::ShellIconImage*;
 using UINT = unsigned int;
 
 // The two uses the icon loader makes of it:
@@ -25,9 +27,11 @@ UINT ExtractIconExA(const char* lpszFile, int nIconIndex, HICON* phiconLarge, HI
 bool DestroyIcon(HICON icon);
 
 // Not of the Windows shell: what our component layer needs to read and make icon handles.
-HICON CreateIconFromImage(const QImage& image); // any format; converted to ARGB32, mask from alpha
-QImage IconColorImage(HICON icon);              // ARGB32 (not premultiplied); null for nullptr
-QImage IconMaskImage(HICON icon);               // Format_Mono, 1 = transparent; null for nullptr
-long LiveIconHandleCount();
+namespace glyph {
+HICON createIconFromImage(const QImage& image); // any format; converted to ARGB32, mask from alpha
+QImage iconColorImage(HICON icon);              // ARGB32 (not premultiplied); null for nullptr
+QImage iconMaskImage(HICON icon);               // Format_Mono, 1 = transparent; null for nullptr
+long liveIconHandleCount();
 // The mask of an ARGB image: Format_Mono, 1 (transparent) where alpha < 128.
-QImage MaskFromAlpha(const QImage& argb);
+QImage maskFromAlpha(const QImage& argb);
+} // namespace glyph

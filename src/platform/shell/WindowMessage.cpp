@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+namespace glyph {
+
 WindowMessageEvent::WindowMessageEvent(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam)
     : QEvent(eventType()), Msg(msg), WParam(wParam), LParam(lParam)
 {
@@ -13,10 +15,12 @@ QEvent::Type WindowMessageEvent::eventType()
     return type;
 }
 
-std::intptr_t SendWindowMessage(QObject* window, unsigned msg, std::uintptr_t wParam,
+std::intptr_t sendWindowMessage(QObject* window, unsigned msg, std::uintptr_t wParam,
                                 std::intptr_t lParam)
 {
     WindowMessageEvent message(msg, wParam, lParam);
     QCoreApplication::sendEvent(window, &message);
     return message.Result;
 }
+
+} // namespace glyph

@@ -8,6 +8,9 @@
 
 class QObject;
 
+namespace glyph {
+
+
 class WindowMessageEvent : public QEvent {
 public:
     WindowMessageEvent(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam);
@@ -23,5 +26,7 @@ public:
 
 // Sends the message to the window synchronously (the handler has run on return) and returns the
 // handler's result (0 when nothing handled it).
-std::intptr_t SendWindowMessage(QObject* window, unsigned msg, std::uintptr_t wParam,
+std::intptr_t sendWindowMessage(QObject* window, unsigned msg, std::uintptr_t wParam,
                                 std::intptr_t lParam);
+
+} // namespace glyph

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <sys/stat.h>
 
+namespace glyph {
+
 DirectoryReader::DirectoryReader(const QByteArray& path) : dir_(::opendir(path.constData()))
 {
     if (!dir_)
@@ -49,3 +51,5 @@ DirectoryReader::Kind DirectoryReader::kind() const
         return Kind::Directory;
     return Kind::Other;
 }
+
+} // namespace glyph

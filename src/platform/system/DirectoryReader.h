@@ -6,6 +6,8 @@
 #include <dirent.h>
 #include <memory>
 
+namespace glyph {
+
 class DirectoryReader {
 public:
     enum class Kind { File, Directory, Other };
@@ -29,3 +31,5 @@ private:
     std::unique_ptr<DIR, Closer> dir_;
     const dirent* entry_ = nullptr;
 };
+
+} // namespace glyph

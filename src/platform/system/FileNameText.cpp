@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace glyph {
+
 namespace {
 
 bool isAscii(QByteArrayView bytes)
@@ -59,3 +61,5 @@ void sortByText(std::vector<FileNameEntry>& entries)
         sorted.push_back(std::move(entries[key.second]));
     entries = std::move(sorted);
 }
+
+} // namespace glyph

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <map>
 
+namespace glyph {
+
 namespace {
 
 bool isOctal(char c)
@@ -115,3 +117,5 @@ std::vector<MountedVolume> volumesFromMountInfo(QByteArrayView text, const Volum
     // std::map keeps byte order, where "/" comes before every other absolute path.
     return volumes;
 }
+
+} // namespace glyph

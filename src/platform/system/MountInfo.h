@@ -8,6 +8,8 @@
 #include <QString>
 #include <vector>
 
+namespace glyph {
+
 struct MountInfoEntry {
     unsigned major = 0;
     unsigned minor = 0;
@@ -38,3 +40,5 @@ public:
 // Real file systems whose mount point is a directory, each mount path once (the last mount on a
 // path hides the earlier ones), "/" first and the others by path.
 std::vector<MountedVolume> volumesFromMountInfo(QByteArrayView text, const VolumeProbe& probe);
+
+} // namespace glyph

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+namespace glyph {
+
 namespace {
 
 // udev writes unsafe characters of a label as "\xHH".
@@ -99,8 +101,10 @@ private:
 
 } // namespace
 
-std::vector<MountedVolume> SystemMountTable::Volumes() const
+std::vector<MountedVolume> SystemMountTable::volumes() const
 {
     const QByteArray text = readSmallFile("/proc/self/mountinfo");
     return volumesFromMountInfo(text, SystemVolumeProbe());
 }
+
+} // namespace glyph

@@ -6,6 +6,8 @@
 #include <QString>
 #include <vector>
 
+namespace glyph {
+
 enum class VolumeKind { Removable, Fixed, Network, Optical };
 
 struct MountedVolume {
@@ -18,12 +20,14 @@ class MountTable {
 public:
     virtual ~MountTable() = default;
     // "/" first, then the others by path; each mount path once.
-    virtual std::vector<MountedVolume> Volumes() const = 0;
+    virtual std::vector<MountedVolume> volumes() const = 0;
 };
 
 // This process's mounts, read from /proc/self/mountinfo at each call. Never calls statvfs (which
 // hangs on a dead network mount) and never touches a network file system.
 class SystemMountTable : public MountTable {
 public:
-    std::vector<MountedVolume> Volumes() const override;
+    std::vector<MountedVolume> volumes() const override;
 };
+
+} // namespace glyph

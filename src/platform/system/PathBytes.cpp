@@ -7,6 +7,8 @@
 #include <climits>
 #include <unistd.h>
 
+namespace glyph {
+
 QByteArray currentDirectory()
 {
     QByteArray buffer(PATH_MAX, Qt::Uninitialized);
@@ -54,3 +56,5 @@ bool isPathPrefix(const QByteArray& prefix, const QByteArray& path)
         return false;
     return prefix.endsWith('/') || path.size() == prefix.size() || path.at(prefix.size()) == '/';
 }
+
+} // namespace glyph

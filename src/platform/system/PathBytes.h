@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+namespace glyph {
+
 // The process's current directory, or an empty array when it cannot be told.
 QByteArray currentDirectory();
 
@@ -21,3 +23,5 @@ QByteArray joinPath(const QByteArray& directory, const QByteArray& name);
 // Whether `prefix` names `path` itself or a directory above it, by whole components: "/home" is
 // a prefix of "/home/a" but not of "/homework".
 bool isPathPrefix(const QByteArray& prefix, const QByteArray& path);
+
+} // namespace glyph

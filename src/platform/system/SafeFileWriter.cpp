@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace glyph {
+
 namespace {
 
 // On a full disk Qt 6.4 accepts a small write() into its buffer, fails the flush() with ENOSPC,
@@ -75,7 +77,7 @@ void writeInPlace(const QString& path, const QString& fullPath,
 
 } // namespace
 
-void WriteFileSafely(const QString& path, const std::function<QByteArray()>& build)
+void writeFileSafely(const QString& path, const std::function<QByteArray()>& build)
 {
     const QString fullPath = QFileInfo(path).absoluteFilePath();
     const std::optional<struct stat> old = existingFile(path);
@@ -106,3 +108,5 @@ void WriteFileSafely(const QString& path, const std::function<QByteArray()>& bui
         throw EFCreateError(fullPath);
     writeInPlace(path, fullPath, build);
 }
+
+} // namespace glyph

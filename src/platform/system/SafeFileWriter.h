@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 
+namespace glyph {
+
 // Writes the bytes that `build` returns to `path` through QSaveFile: a temporary file in the same
 // folder, renamed over the target once every byte is on disk; a replaced file keeps its mode,
 // group and owner. Where the folder refuses new files (or the new file cannot take the old one's
@@ -15,4 +17,6 @@
 // writable in place) before `build` runs, so that EFCreateError (with the full path) comes first;
 // an exception from `build` then passes through and leaves nothing behind. A failed write, flush
 // or commit raises EWriteError. On every failure an existing file keeps its contents.
-void WriteFileSafely(const QString& path, const std::function<QByteArray()>& build);
+void writeFileSafely(const QString& path, const std::function<QByteArray()>& build);
+
+} // namespace glyph

@@ -3,6 +3,8 @@
 #include <QChar>
 #include <QStringList>
 
+namespace glyph {
+
 namespace {
 
 void foldInto(const QString& text, std::u32string& out)
@@ -64,3 +66,5 @@ bool WildcardMask::matches(const QString& name) const
     }
     return false;
 }
+
+} // namespace glyph

@@ -7,6 +7,8 @@
 #include <QString>
 #include <vector>
 
+namespace glyph {
+
 class WildcardMask {
 public:
     explicit WildcardMask(const QString& mask);
@@ -18,3 +20,5 @@ private:
     std::vector<std::u32string> patterns_; // case-folded code points
     mutable std::u32string name_;          // reused buffer for the folded name
 };
+
+} // namespace glyph

@@ -17,7 +17,7 @@ TApplication::~TApplication()
         Application = nullptr;
 }
 
-QString ErrorReportText(const QString& message)
+QString glyph::errorReportText(const QString& message)
 {
     if (message.isEmpty())
         return message;
@@ -29,7 +29,7 @@ QString ErrorReportText(const QString& message)
 
 void TApplication::ShowException(const Exception& e)
 {
-    const QString text = ErrorReportText(e.Message());
+    const QString text = glyph::errorReportText(e.Message());
     if (holds_ > 0) {
         held_ << text;
         return;
@@ -37,7 +37,7 @@ void TApplication::ShowException(const Exception& e)
     showReport(text);
 }
 
-void TApplication::ReleaseReports()
+void TApplication::releaseReports()
 {
     if (holds_ > 0 && --holds_ > 0)
         return;

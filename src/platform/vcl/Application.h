@@ -30,8 +30,8 @@ public:
     // While held, reports wait in order and are shown when the last hold is released. A form
     // holds them through its first showing: a modal box must not run while Qt walks the window's
     // children to show them (a nested event loop there can delete a child under the walk).
-    void HoldReports() { ++holds_; }
-    void ReleaseReports();
+    void holdReports() { ++holds_; }
+    void releaseReports();
 
     // Arguments after the program's name; the count stops at the first empty argument.
     int ParamCount() const;
@@ -55,4 +55,6 @@ extern TApplication* Application;
 
 // The text the error report shows: the message with a "." appended unless it is empty or ends in
 // "." or a character whose code is below that of ".".
-QString ErrorReportText(const QString& message);
+namespace glyph {
+QString errorReportText(const QString& message);
+} // namespace glyph

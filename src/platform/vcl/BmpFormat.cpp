@@ -4,7 +4,9 @@
 
 #include <vector>
 
-QByteArray EncodeBmp24(const QImage& image)
+namespace glyph {
+
+QByteArray encodeBmp24(const QImage& image)
 {
     const QImage rgb = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_RGB888);
     std::vector<uint32_t> pixels;
@@ -18,3 +20,5 @@ QByteArray EncodeBmp24(const QImage& image)
     const std::vector<uint8_t> bytes = glyph::encodeBmp24(rgb.width(), rgb.height(), pixels);
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
+
+} // namespace glyph

@@ -4,6 +4,10 @@
 #include <QByteArray>
 #include <QImage>
 
+namespace glyph {
+
 // Writes BITMAPFILEHEADER, BITMAPINFOHEADER and the pixel rows bottom-up, B,G,R per pixel, each
 // row padded to a multiple of four bytes. A null image gives a 0 x 0 bitmap.
-QByteArray EncodeBmp24(const QImage& image);
+QByteArray encodeBmp24(const QImage& image);
+
+} // namespace glyph

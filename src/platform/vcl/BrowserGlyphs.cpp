@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <QStyle>
 
+namespace glyph {
+
 namespace {
 
 QIcon standardIcon(QStyle::StandardPixmap which)
@@ -59,3 +61,5 @@ QIcon volumeGlyph(VolumeKind kind)
     }
     return standardIcon(QStyle::SP_DriveHDIcon);
 }
+
+} // namespace glyph

@@ -5,6 +5,8 @@
 
 #include <QIcon>
 
+namespace glyph {
+
 enum class FolderGlyph {
     Open,    // the root and each folder on the way to the current one
     Current, // the current folder
@@ -13,3 +15,5 @@ enum class FolderGlyph {
 
 QIcon folderGlyph(FolderGlyph glyph);
 QIcon volumeGlyph(VolumeKind kind);
+
+} // namespace glyph

@@ -1,5 +1,7 @@
 #include "platform/vcl/FileNameListModel.h"
 
+namespace glyph {
+
 int FileNameListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(entries_.size());
@@ -18,3 +20,5 @@ void FileNameListModel::setEntries(std::vector<FileNameEntry> entries)
     entries_ = std::move(entries);
     endResetModel();
 }
+
+} // namespace glyph

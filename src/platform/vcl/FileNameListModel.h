@@ -6,6 +6,8 @@
 #include <QAbstractListModel>
 #include <vector>
 
+namespace glyph {
+
 class FileNameListModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
@@ -20,3 +22,5 @@ public:
 private:
     std::vector<FileNameEntry> entries_;
 };
+
+} // namespace glyph

@@ -7,6 +7,8 @@
 
 #include <utility>
 
+namespace glyph {
+
 template <typename Handler>
 void guarded(Handler&& handler) noexcept
 {
@@ -21,3 +23,5 @@ void guarded(Handler&& handler) noexcept
         }
     }
 }
+
+} // namespace glyph

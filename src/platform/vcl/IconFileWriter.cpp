@@ -10,9 +10,9 @@ void TIcon::SaveToFile(const QString& path) const
 {
     // The file is created before the handle is looked at, so an uncreatable file is reported
     // first; an empty icon then leaves nothing behind.
-    WriteFileSafely(path, [this] {
+    glyph::writeFileSafely(path, [this] {
         if (!handle_)
             throw EInvalidGraphic();
-        return EncodeIco16(IconColorImage(handle_));
+        return glyph::encodeIco16(glyph::iconColorImage(handle_));
     });
 }

@@ -9,8 +9,8 @@
 
 void TImageList::GetBitmap(int index, TBitmap& bitmap) const
 {
-    bitmap.SetHeight(height_);
-    bitmap.SetWidth(width_);
+    bitmap.setHeight(height_);
+    bitmap.setWidth(width_);
     bitmap.Canvas().fill(Qt::white);
     const QImage image = Image(index);
     if (image.isNull())
@@ -25,12 +25,12 @@ void TImageList::GetIcon(int index, TIcon& icon) const
 {
     const QImage image = Image(index);
     if (image.isNull()) {
-        icon.SetHandle(nullptr); // an index out of range leaves the icon empty
+        icon.setHandle(nullptr); // an index out of range leaves the icon empty
         return;
     }
     // The handle derives its mask from the same rule as Mask(): alpha below 128 is transparent.
-    HICON handle = CreateIconFromImage(image);
+    HICON handle = glyph::createIconFromImage(image);
     if (!handle)
         throw EOutOfResources();
-    icon.SetHandle(handle);
+    icon.setHandle(handle);
 }

@@ -9,7 +9,7 @@
 
 namespace glyph {
 
-bool InstallQtTranslations()
+bool installQtTranslations()
 {
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     auto translator = std::make_unique<QTranslator>();

@@ -8,6 +8,6 @@ namespace glyph {
 // Installs the translations into the running application, which owns them from then on; call it
 // before any window is built (widgets take their texts when they are made). Returns false, and
 // says so on standard error, when they cannot be found: Qt's texts then stay in English.
-bool InstallQtTranslations();
+bool installQtTranslations();
 
 } // namespace glyph

@@ -53,7 +53,7 @@ private:
 
 } // namespace
 
-void CentreOnScreen(QWidget& window, QSize frameExtra)
+void centreOnScreen(QWidget& window, QSize frameExtra)
 {
     // A window already on the screen knows its frame; otherwise the estimate stands in.
     const QSize frame = window.isVisible() ? window.frameGeometry().size() : window.size() + frameExtra;

@@ -13,6 +13,6 @@ namespace glyph {
 
 // Call before showing the window. frameExtra: the estimated width and height that the frame adds
 // to the window (empty: none, as without a window manager).
-void CentreOnScreen(QWidget& window, QSize frameExtra = {});
+void centreOnScreen(QWidget& window, QSize frameExtra = {});
 
 } // namespace glyph

@@ -5,12 +5,12 @@
 
 #include <QPainter>
 
-void TBitmap::SetWidth(int width)
+void TBitmap::setWidth(int width)
 {
     resize(width, height_);
 }
 
-void TBitmap::SetHeight(int height)
+void TBitmap::setHeight(int height)
 {
     resize(width_, height);
 }
@@ -38,5 +38,5 @@ void TBitmap::resize(int width, int height)
 
 void TBitmap::SaveToFile(const QString& path) const
 {
-    WriteFileSafely(path, [this] { return EncodeBmp24(image_); });
+    glyph::writeFileSafely(path, [this] { return glyph::encodeBmp24(image_); });
 }

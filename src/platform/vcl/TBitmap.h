@@ -10,8 +10,8 @@ class TBitmap {
 public:
     int Width() const { return width_; }
     int Height() const { return height_; }
-    void SetWidth(int width);
-    void SetHeight(int height);
+    void setWidth(int width);
+    void setHeight(int height);
 
     // The pixels, Format_RGB888 (a null image while either side is 0).
     QImage& Canvas() { return image_; }

@@ -39,17 +39,17 @@ private:
 
 // The directories in the reader's directory that the list shows: no dot-directories; links to
 // directories count as directories.
-std::vector<FileNameEntry> readSubdirectories(DirectoryReader& reader)
+std::vector<glyph::FileNameEntry> readSubdirectories(glyph::DirectoryReader& reader)
 {
-    std::vector<FileNameEntry> subdirectories;
+    std::vector<glyph::FileNameEntry> subdirectories;
     while (reader.next()) {
-        if (reader.isHidden() || reader.kind() != DirectoryReader::Kind::Directory)
+        if (reader.isHidden() || reader.kind() != glyph::DirectoryReader::Kind::Directory)
             continue;
         QByteArray name = reader.name();
-        QString text = fileNameText(name);
+        QString text = glyph::fileNameText(name);
         subdirectories.push_back({std::move(name), std::move(text)});
     }
-    sortByText(subdirectories);
+    glyph::sortByText(subdirectories);
     return subdirectories;
 }
 
@@ -61,12 +61,12 @@ TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent)
     setEditTriggers(NoEditTriggers);
     setItemDelegate(new IndentDelegate(this));
     connect(this, &QAbstractItemView::doubleClicked, this,
-            [this](const QModelIndex& index) { guarded([&] { OpenLine(index.row()); }); });
+            [this](const QModelIndex& index) { glyph::guarded([&] { openLine(index.row()); }); });
 
-    const QByteArray start = absolutePath(currentDirectory());
-    std::vector<FileNameEntry> subdirectories;
+    const QByteArray start = glyph::absolutePath(glyph::currentDirectory());
+    std::vector<glyph::FileNameEntry> subdirectories;
     try {
-        DirectoryReader reader(start);
+        glyph::DirectoryReader reader(start);
         subdirectories = readSubdirectories(reader);
     } catch (const EInOutError&) {
         // A current directory that cannot be listed: show the path alone.
@@ -76,15 +76,15 @@ TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent)
 
 void TDirectoryListBox::setDirectory(const QByteArray& directory)
 {
-    const QByteArray path = absolutePath(directory);
+    const QByteArray path = glyph::absolutePath(directory);
     if (path == directory_)
         return;
     // Listed first, entered last: a failure of either leaves everything as it was.
-    DirectoryReader reader(path);
-    const std::vector<FileNameEntry> subdirectories = readSubdirectories(reader);
-    changeDirectory(path);
+    glyph::DirectoryReader reader(path);
+    const std::vector<glyph::FileNameEntry> subdirectories = readSubdirectories(reader);
+    glyph::changeDirectory(path);
     build(path, subdirectories);
-    emit DirectoryChanged(directory_);
+    emit directoryChanged(directory_);
     if (fileList_)
         fileList_->setDirectory(directory_);
 }
@@ -96,35 +96,35 @@ void TDirectoryListBox::setFileList(TFileListBox* fileList)
         fileList_->setDirectory(directory_);
 }
 
-QByteArray TDirectoryListBox::LineDirectory(int row) const
+QByteArray TDirectoryListBox::lineDirectory(int row) const
 {
     const QListWidgetItem* line = item(row);
     return line ? line->data(PathRole).toByteArray() : QByteArray();
 }
 
-void TDirectoryListBox::OpenLine(int row)
+void TDirectoryListBox::openLine(int row)
 {
     if (item(row))
-        setDirectory(LineDirectory(row));
+        setDirectory(lineDirectory(row));
 }
 
 void TDirectoryListBox::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
-        guarded([this] { OpenLine(currentRow()); });
+        glyph::guarded([this] { openLine(currentRow()); });
         return;
     }
     QListWidget::keyPressEvent(event);
 }
 
 void TDirectoryListBox::build(const QByteArray& directory,
-                              const std::vector<FileNameEntry>& subdirectories)
+                              const std::vector<glyph::FileNameEntry>& subdirectories)
 {
     directory_ = directory;
     clear();
-    auto addLine = [this](const QString& text, const QByteArray& path, int depth, FolderGlyph glyph) {
-        auto* line = new QListWidgetItem(folderGlyph(glyph), text, this);
+    auto addLine = [this](const QString& text, const QByteArray& path, int depth, glyph::FolderGlyph glyph) {
+        auto* line = new QListWidgetItem(glyph::folderGlyph(glyph), text, this);
         line->setData(PathRole, path);
         line->setData(DepthRole, depth);
     };
@@ -132,17 +132,17 @@ void TDirectoryListBox::build(const QByteArray& directory,
     // The root, then one line per component of the path; the last of them is the current one.
     const QList<QByteArray> components = directory.split('/').mid(1);
     const int depthOfCurrent = directory == "/" ? 0 : int(components.size());
-    addLine(QStringLiteral("/"), "/", 0, depthOfCurrent == 0 ? FolderGlyph::Current : FolderGlyph::Open);
+    addLine(QStringLiteral("/"), "/", 0, depthOfCurrent == 0 ? glyph::FolderGlyph::Current : glyph::FolderGlyph::Open);
     QByteArray path;
     for (int i = 0; i < depthOfCurrent; ++i) {
         path += '/' + components[i];
-        addLine(fileNameText(components[i]), path, i + 1,
-                i + 1 == depthOfCurrent ? FolderGlyph::Current : FolderGlyph::Open);
+        addLine(glyph::fileNameText(components[i]), path, i + 1,
+                i + 1 == depthOfCurrent ? glyph::FolderGlyph::Current : glyph::FolderGlyph::Open);
     }
     const int currentRow = count() - 1;
-    for (const FileNameEntry& subdirectory : subdirectories)
-        addLine(subdirectory.text, joinPath(directory, subdirectory.name), depthOfCurrent + 1,
-                FolderGlyph::Closed);
+    for (const glyph::FileNameEntry& subdirectory : subdirectories)
+        addLine(subdirectory.text, glyph::joinPath(directory, subdirectory.name), depthOfCurrent + 1,
+                glyph::FolderGlyph::Closed);
 
     setCurrentRow(currentRow);
     scrollToItem(item(currentRow));

@@ -32,18 +32,18 @@ public:
     TFileListBox* FileList() const { return fileList_; }
     void setFileList(TFileListBox* fileList);
 
-    QByteArray LineDirectory(int row) const;
-    void OpenLine(int row);
+    QByteArray lineDirectory(int row) const;
+    void openLine(int row);
 
 signals:
     // After each change of Directory (the drive list follows it).
-    void DirectoryChanged(const QByteArray& directory);
+    void directoryChanged(const QByteArray& directory);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void build(const QByteArray& directory, const std::vector<FileNameEntry>& subdirectories);
+    void build(const QByteArray& directory, const std::vector<glyph::FileNameEntry>& subdirectories);
 
     QByteArray directory_;
     QPointer<TFileListBox> fileList_;

@@ -6,15 +6,15 @@
 #include "platform/system/PathBytes.h"
 
 TDriveComboBox::TDriveComboBox(QWidget* parent)
-    : QComboBox(parent), table_(std::make_unique<SystemMountTable>())
+    : QComboBox(parent), table_(std::make_unique<glyph::SystemMountTable>())
 {
     setEditable(false);
     // activated: the user's choice by mouse, key or wheel, never a change made in code.
-    connect(this, &QComboBox::activated, this, [this](int index) { guarded([&] { ChooseVolume(index); }); });
+    connect(this, &QComboBox::activated, this, [this](int index) { glyph::guarded([&] { chooseVolume(index); }); });
     reload();
 }
 
-void TDriveComboBox::setMountTable(std::unique_ptr<MountTable> table)
+void TDriveComboBox::setMountTable(std::unique_ptr<glyph::MountTable> table)
 {
     table_ = std::move(table);
     reload();
@@ -26,11 +26,11 @@ void TDriveComboBox::setDirList(TDirectoryListBox* dirList)
     dirList_ = dirList;
     if (!dirList_)
         return;
-    following_ = connect(dirList_, &TDirectoryListBox::DirectoryChanged, this, &TDriveComboBox::follow);
+    following_ = connect(dirList_, &TDirectoryListBox::directoryChanged, this, &TDriveComboBox::follow);
     follow(dirList_->Directory());
 }
 
-void TDriveComboBox::ChooseVolume(int index)
+void TDriveComboBox::chooseVolume(int index)
 {
     if (index < 0 || size_t(index) >= volumes_.size())
         return;
@@ -57,13 +57,13 @@ void TDriveComboBox::showPopup()
 
 void TDriveComboBox::reload()
 {
-    volumes_ = table_->Volumes();
+    volumes_ = table_->volumes();
     clear();
-    for (const MountedVolume& volume : volumes_) {
-        QString text = fileNameText(volume.path);
+    for (const glyph::MountedVolume& volume : volumes_) {
+        QString text = glyph::fileNameText(volume.path);
         if (!volume.label.isEmpty())
             text += QStringLiteral(" [%1]").arg(volume.label);
-        addItem(volumeGlyph(volume.kind), text);
+        addItem(glyph::volumeGlyph(volume.kind), text);
     }
     if (dirList_)
         follow(dirList_->Directory());
@@ -84,7 +84,7 @@ int TDriveComboBox::volumeHolding(const QByteArray& directory) const
 {
     int best = -1;
     for (size_t i = 0; i < volumes_.size(); ++i) {
-        if (isPathPrefix(volumes_[i].path, directory)
+        if (glyph::isPathPrefix(volumes_[i].path, directory)
             && (best < 0 || volumes_[i].path.size() > volumes_[size_t(best)].path.size()))
             best = int(i);
     }

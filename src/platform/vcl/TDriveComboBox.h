@@ -23,17 +23,17 @@ public:
     explicit TDriveComboBox(QWidget* parent = nullptr);
 
     // Replaces the mount table (tests hand their own) and reads it.
-    void setMountTable(std::unique_ptr<MountTable> table);
+    void setMountTable(std::unique_ptr<glyph::MountTable> table);
 
     TDirectoryListBox* DirList() const { return dirList_; }
     void setDirList(TDirectoryListBox* dirList);
 
     // The mount path of the volume in force (empty when no volume holds the directory).
-    QByteArray VolumeInForce() const { return inForce_; }
+    QByteArray volumeInForce() const { return inForce_; }
     // What choosing entry `index` does (by mouse or key): nothing for the volume in force;
     // otherwise the directory list moves. When that fails the error is raised and only the
     // drive list shows the chosen volume.
-    void ChooseVolume(int index);
+    void chooseVolume(int index);
 
     // The table is read again each time the list drops down (a stick may have come or gone).
     void showPopup() override;
@@ -44,8 +44,8 @@ private:
     int volumeHolding(const QByteArray& directory) const;
     int indexOfPath(const QByteArray& path) const;
 
-    std::unique_ptr<MountTable> table_;
-    std::vector<MountedVolume> volumes_;
+    std::unique_ptr<glyph::MountTable> table_;
+    std::vector<glyph::MountedVolume> volumes_;
     QPointer<TDirectoryListBox> dirList_;
     QMetaObject::Connection following_;
     QByteArray inForce_;

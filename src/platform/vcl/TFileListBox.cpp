@@ -17,7 +17,7 @@ constexpr size_t WaitCursorFrom = 101;
 } // namespace
 
 TFileListBox::TFileListBox(QWidget* parent)
-    : QListView(parent), model_(new FileNameListModel(this)), directory_(currentDirectory())
+    : QListView(parent), model_(new glyph::FileNameListModel(this)), directory_(glyph::currentDirectory())
 {
     setModel(model_);
     setSelectionMode(SingleSelection);
@@ -32,7 +32,7 @@ void TFileListBox::setMask(const QString& mask)
 
 void TFileListBox::setDirectory(const QByteArray& directory)
 {
-    change(absolutePath(directory), mask_, fileType_);
+    change(glyph::absolutePath(directory), mask_, fileType_);
 }
 
 void TFileListBox::setFileType(TFileType fileType)
@@ -58,7 +58,7 @@ QByteArray TFileListBox::FileName() const
 {
     if (itemIndex_ < 0)
         return {};
-    return joinPath(directory_, model_->name(itemIndex_));
+    return glyph::joinPath(directory_, model_->name(itemIndex_));
 }
 
 void TFileListBox::ReadFileNames()
@@ -69,27 +69,27 @@ void TFileListBox::ReadFileNames()
 void TFileListBox::read(const QByteArray& directory, const QString& mask, TFileType fileType)
 {
     {
-        WaitCursor waitCursor;
+        glyph::WaitCursor waitCursor;
         // Listable first, then entered: a failure of either leaves everything as it was.
-        DirectoryReader reader(directory);
-        changeDirectory(directory);
-        const WildcardMask wildcard(mask);
+        glyph::DirectoryReader reader(directory);
+        glyph::changeDirectory(directory);
+        const glyph::WildcardMask wildcard(mask);
         const bool files = fileType & (ftNormal | ftArchive | ftReadOnly);
         const bool directories = fileType & ftDirectory;
         const bool hidden = fileType & ftHidden;
 
-        std::vector<FileNameEntry> entries;
+        std::vector<glyph::FileNameEntry> entries;
         while (reader.next()) {
             if (reader.isHidden() && !hidden)
                 continue;
             QByteArray name = reader.name();
-            QString text = fileNameText(name);
+            QString text = glyph::fileNameText(name);
             if (!wildcard.matches(text))
                 continue;
-            const DirectoryReader::Kind kind = reader.kind();
-            if (kind == DirectoryReader::Kind::Directory && directories)
+            const glyph::DirectoryReader::Kind kind = reader.kind();
+            if (kind == glyph::DirectoryReader::Kind::Directory && directories)
                 text = u'[' + text + u']';
-            else if (kind != DirectoryReader::Kind::File || !files)
+            else if (kind != glyph::DirectoryReader::Kind::File || !files)
                 continue;
             entries.push_back({std::move(name), std::move(text)});
             if (entries.size() == WaitCursorFrom)
@@ -97,7 +97,7 @@ void TFileListBox::read(const QByteArray& directory, const QString& mask, TFileT
             if (observer_)
                 observer_(int(entries.size()) - 1);
         }
-        sortByText(entries);
+        glyph::sortByText(entries);
 
         directory_ = directory;
         mask_ = mask;
@@ -117,7 +117,7 @@ void TFileListBox::showEvent(QShowEvent* event)
     if (created_)
         return;
     created_ = true;
-    guarded([this] { ReadFileNames(); });
+    glyph::guarded([this] { ReadFileNames(); });
 }
 
 void TFileListBox::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
@@ -127,7 +127,7 @@ void TFileListBox::selectionChanged(const QItemSelection& selected, const QItemS
     if (rows.isEmpty() || rows.first().row() == itemIndex_)
         return;
     itemIndex_ = rows.first().row();
-    guarded([this] { emit OnChange(); });
+    glyph::guarded([this] { emit OnChange(); });
 }
 
 QModelIndex TFileListBox::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)

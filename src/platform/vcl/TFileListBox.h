@@ -76,7 +76,7 @@ private:
     void change(const QByteArray& directory, const QString& mask, TFileType fileType);
     void read(const QByteArray& directory, const QString& mask, TFileType fileType);
 
-    FileNameListModel* model_;
+    glyph::FileNameListModel* model_;
     QByteArray directory_;
     QString mask_ = QStringLiteral("*.*");
     TFileType fileType_ = ftNormal;

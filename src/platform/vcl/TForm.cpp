@@ -23,9 +23,9 @@ TForm::~TForm()
     disconnect(focusTracking_);
 }
 
-void TForm::Created()
+void TForm::created()
 {
-    guarded([&] { emit OnCreate(); });
+    glyph::guarded([&] { emit OnCreate(); });
 }
 
 void TForm::Dispatch(TMessage&) {}
@@ -34,7 +34,7 @@ void TForm::setVisible(bool visible)
 {
     const bool first = visible && !shownOnce_ && !isVisible() && Application;
     if (first) {
-        Application->HoldReports();
+        Application->holdReports();
         holdingReports_ = true;
     }
     QMainWindow::setVisible(visible);
@@ -44,7 +44,7 @@ void TForm::setVisible(bool visible)
 void TForm::releaseReports()
 {
     if (std::exchange(holdingReports_, false))
-        Application->ReleaseReports();
+        Application->releaseReports();
 }
 
 void TForm::showEvent(QShowEvent* event)
@@ -61,15 +61,15 @@ void TForm::showEvent(QShowEvent* event)
     if (!focusWidget())
         focusNextChild();
     setAttribute(Qt::WA_KeyboardFocusChange);
-    guarded([&] { emit OnShow(); });
+    glyph::guarded([&] { emit OnShow(); });
 }
 
 bool TForm::event(QEvent* event)
 {
-    if (event->type() == WindowMessageEvent::eventType()) {
-        auto* m = static_cast<WindowMessageEvent*>(event);
+    if (event->type() == glyph::WindowMessageEvent::eventType()) {
+        auto* m = static_cast<glyph::WindowMessageEvent*>(event);
         TMessage message{m->Msg, m->WParam, m->LParam, 0};
-        guarded([&] { Dispatch(message); });
+        glyph::guarded([&] { Dispatch(message); });
         m->Result = message.Result;
         return true;
     }

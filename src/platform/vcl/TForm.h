@@ -39,7 +39,7 @@ signals:
 
 protected:
     // Raises OnCreate; a derived form calls it once its components exist.
-    void Created();
+    void created();
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
 

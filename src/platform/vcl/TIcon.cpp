@@ -6,7 +6,7 @@ TIcon::~TIcon()
         DestroyIcon(handle_);
 }
 
-void TIcon::SetHandle(HICON handle)
+void TIcon::setHandle(HICON handle)
 {
     if (handle == handle_)
         return;

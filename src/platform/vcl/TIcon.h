@@ -14,7 +14,7 @@ public:
     TIcon& operator=(const TIcon&) = delete;
 
     HICON Handle() const { return handle_; }
-    void SetHandle(HICON handle);
+    void setHandle(HICON handle);
     bool Empty() const { return handle_ == nullptr; }
 
     // Writes a one-image, 16-colour ICO file of the icon. Raises EFCreateError when the file

@@ -72,7 +72,7 @@ int TImageList::AddIcon(const TIcon& icon)
         addFault()(Count());
     QImage colour;
     if (!icon.Empty())
-        colour = atSize(IconColorImage(icon.Handle()), width_, height_);
+        colour = atSize(glyph::iconColorImage(icon.Handle()), width_, height_);
     if (colour.isNull()) {
         // One blank image serves every empty slot of the list.
         if (blank_.isNull()) {
@@ -97,7 +97,7 @@ QImage TImageList::Mask(int index) const
     if (index < 0 || index >= Count())
         return {};
     // The one mask rule, shared with icon handles; only GetIcon and the ICO file need it.
-    return MaskFromAlpha(images_[size_t(index)]);
+    return glyph::maskFromAlpha(images_[size_t(index)]);
 }
 
 QPixmap TImageList::Pixmap(int index) const

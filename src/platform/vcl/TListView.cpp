@@ -14,7 +14,7 @@
 
 int TListItem::ImageIndex() const { return items_->rows_[size_t(index_)].imageIndex; }
 
-void TListItem::SetImageIndex(int imageIndex)
+void TListItem::setImageIndex(int imageIndex)
 {
     items_->rows_[size_t(index_)].imageIndex = imageIndex;
     items_->rowChanged(index_);
@@ -22,7 +22,7 @@ void TListItem::SetImageIndex(int imageIndex)
 
 QString TListItem::Caption() const { return items_->rows_[size_t(index_)].caption; }
 
-void TListItem::SetCaption(const QString& caption)
+void TListItem::setCaption(const QString& caption)
 {
     items_->rows_[size_t(index_)].caption = caption;
     items_->rowChanged(index_);
@@ -131,7 +131,7 @@ TListView::TListView(QWidget* parent) : QListView(parent), items_(new TListItems
     p.setColor(QPalette::Inactive, QPalette::HighlightedText,
                p.color(QPalette::Active, QPalette::HighlightedText));
     setPalette(p);
-    SetReadOnly(false);
+    setReadOnly(false);
     updateGrid();
     // An explicit "no current item" after each reset (a load): otherwise the view makes the first
     // item current when it gains the focus, and the first arrow key would select the second.
@@ -139,14 +139,14 @@ TListView::TListView(QWidget* parent) : QListView(parent), items_(new TListItems
     connect(items_, &QAbstractItemModel::modelReset, this, [this] { setCurrentIndex(QModelIndex()); });
 }
 
-void TListView::SetLargeImages(TImageList* images)
+void TListView::setLargeImages(TImageList* images)
 {
     images_ = images;
     items_->setImages(images);
     updateGrid();
 }
 
-void TListView::SetReadOnly(bool readOnly)
+void TListView::setReadOnly(bool readOnly)
 {
     readOnly_ = readOnly;
     items_->setEditable(!readOnly);
@@ -207,7 +207,7 @@ std::optional<TListItem> TListView::Selected() const
     return TListItem(items_, first);
 }
 
-void TListView::SelectItem(int index)
+void TListView::selectItem(int index)
 {
     const QModelIndex i = items_->index(index);
     setCurrentIndex(i);
@@ -239,7 +239,7 @@ bool TListView::eventFilter(QObject* watched, QEvent* event)
     return QListView::eventFilter(watched, event);
 }
 
-QWidget* TListView::CaptionEditor() const
+QWidget* TListView::captionEditor() const
 {
     if (state() != QAbstractItemView::EditingState)
         return nullptr;
@@ -275,5 +275,5 @@ void TListView::mouseReleaseEvent(QMouseEvent* event)
     default: return;
     }
     const QPoint at = event->position().toPoint();
-    guarded([&] { emit OnMouseUp(this, button, event->modifiers(), at.x(), at.y()); });
+    glyph::guarded([&] { emit OnMouseUp(this, button, event->modifiers(), at.x(), at.y()); });
 }

@@ -24,9 +24,9 @@ public:
     TListItem(TListItems* items, int index) : items_(items), index_(index) {}
     int Index() const { return index_; }
     int ImageIndex() const;
-    void SetImageIndex(int imageIndex);
+    void setImageIndex(int imageIndex);
     QString Caption() const;
-    void SetCaption(const QString& caption);
+    void setCaption(const QString& caption);
 
 private:
     TListItems* items_;
@@ -78,20 +78,20 @@ public:
     TListItems* Items() const { return items_; }
 
     TImageList* LargeImages() const { return images_; }
-    void SetLargeImages(TImageList* images);
+    void setLargeImages(TImageList* images);
 
     // ReadOnly refuses in-place editing of captions; otherwise a second click on the selected
     // item opens its caption editor. Using the menus (menu bar or a popup menu) does not end an
     // edit: the editor gets the keyboard back when the menus close.
     bool ReadOnly() const { return readOnly_; }
-    void SetReadOnly(bool readOnly);
+    void setReadOnly(bool readOnly);
 
     // The selected item, if any (single selection).
     std::optional<TListItem> Selected() const;
-    void SelectItem(int index);
+    void selectItem(int index);
 
     // The caption editor, while one is open.
-    QWidget* CaptionEditor() const;
+    QWidget* captionEditor() const;
     using QListView::edit;
 
     // The device pixel ratio the icons are drawn for: the screen's, read at every paint (a move

@@ -16,4 +16,4 @@ TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent), text_(new QLabel(t
 
 QString TStatusBar::SimpleText() const { return text_->text(); }
 
-void TStatusBar::SetSimpleText(const QString& text) { text_->setText(text); }
+void TStatusBar::setSimpleText(const QString& text) { text_->setText(text); }

@@ -11,7 +11,7 @@ class TStatusBar : public QStatusBar {
 public:
     explicit TStatusBar(QWidget* parent = nullptr);
     QString SimpleText() const;
-    void SetSimpleText(const QString& text);
+    void setSimpleText(const QString& text);
 
 private:
     QLabel* text_;

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+namespace glyph {
+
 class WaitCursor {
 public:
     WaitCursor() = default;
@@ -26,3 +28,5 @@ public:
 private:
     bool shown_ = false;
 };
+
+} // namespace glyph

@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace glyph {
+
 const char* const kExtractHelp =
     R"(Usage: glyphbrowser-extract [OPTION]... FILE...
        glyphbrowser-extract --thumbnail SIZE FILE OUTPUT
@@ -260,3 +262,5 @@ std::optional<ExtractCommand> parseCommandLine(const std::vector<std::string>& a
     }
     return command;
 }
+
+} // namespace glyph

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace glyph {
+
 // What each icon's lines show: the images shown at 32 and 16 px, or every image of the group.
 enum class Listing { Icons, Images };
 
@@ -41,3 +43,5 @@ std::optional<ExtractCommand> parseCommandLine(const std::vector<std::string>& a
                                                std::string& error);
 
 extern const char* const kExtractHelp;
+
+} // namespace glyph

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <unistd.h>
 
+namespace glyph {
+
 FileDescriptor::~FileDescriptor()
 {
     if (fd_ >= 0)
@@ -72,3 +74,5 @@ std::string systemError(const std::string& what, int error)
 {
     return what + ": " + std::strerror(error);
 }
+
+} // namespace glyph

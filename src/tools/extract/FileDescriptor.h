@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace glyph {
+
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd = -1) : fd_(fd) {}
@@ -34,3 +36,5 @@ bool writeAllAt(int fd, std::string_view bytes, long long offset);
 
 // "what: reason" for the errno of a failed call.
 std::string systemError(const std::string& what, int error);
+
+} // namespace glyph

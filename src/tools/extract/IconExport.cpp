@@ -7,6 +7,8 @@
 #include <map>
 #include <tuple>
 
+namespace glyph {
+
 std::optional<glyph::ByteRange> storedImage(const glyph::DirectoryEntry& entry)
 {
     if (!entry.image)
@@ -82,3 +84,5 @@ std::vector<NamedFile> imagePngFiles(glyph::IconImages& images, const std::strin
     }
     return files;
 }
+
+} // namespace glyph

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace glyph {
+
 struct NamedFile {
     std::string name;
     std::string bytes;
@@ -29,3 +31,5 @@ std::optional<NamedFile> groupIconFile(const glyph::IconFile& file, glyph::IconI
 // not decode go into `failed`.
 std::vector<NamedFile> imagePngFiles(glyph::IconImages& images, const std::string& number,
                                      std::vector<size_t>& failed);
+
+} // namespace glyph

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+namespace glyph {
+
 namespace {
 
 // The length of the valid UTF-8 sequence at `i`, or 0; its code point in `cp`.
@@ -130,3 +132,5 @@ std::string imageLines(const std::string& number, const std::string& group, glyp
     }
     return lines;
 }
+
+} // namespace glyph

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+namespace glyph {
+
 // A group's name for the listing: "#ID", the stored name escaped so that the line stays one
 // tab-separated record, or "-" for an icon file.
 std::string groupField(const glyph::GroupName& name);
@@ -21,3 +23,5 @@ std::string escapeField(const std::string& text);
 // --images: the lines of icon `number`'s images (see the help text), one per directory entry.
 std::string imageLines(const std::string& number, const std::string& group, glyph::IconImages& images,
                        int largeSize, int smallSize);
+
+} // namespace glyph

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace glyph {
+
 namespace {
 
 // A hidden name beside `name` that no file of the folder is likely to have.
@@ -99,3 +101,5 @@ bool OutputDirectory::commit(std::string& error)
     staged_.clear();
     return true;
 }
+
+} // namespace glyph

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace glyph {
+
 class OutputDirectory {
 public:
     // The folder at `path`, created when missing; nullopt with `error` set when it is not a
@@ -40,3 +42,5 @@ private:
     std::string path_;                                       // as given, for messages
     std::vector<std::pair<std::string, std::string>> staged_; // temporary name, final name
 };
+
+} // namespace glyph

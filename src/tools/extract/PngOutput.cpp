@@ -2,6 +2,8 @@
 
 #include "platform/shell/formats/PngCodec.h"
 
+namespace glyph {
+
 std::optional<std::string> encodePng(const glyph::ArgbPixels& image)
 {
     if (image.width < 1 || image.height < 1)
@@ -11,3 +13,5 @@ std::optional<std::string> encodePng(const glyph::ArgbPixels& image)
         return std::nullopt;
     return std::string(bytes->begin(), bytes->end());
 }
+
+} // namespace glyph

@@ -6,5 +6,9 @@
 #include <optional>
 #include <string>
 
+namespace glyph {
+
 // The PNG file's bytes for `image` (straight alpha), or nullopt when it cannot be encoded.
 std::optional<std::string> encodePng(const glyph::ArgbPixels& image);
+
+} // namespace glyph

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <unistd.h>
 
+namespace glyph {
+
 bool writeStandardOutput(std::string_view bytes, std::string& error)
 {
     if (!writeAll(STDOUT_FILENO, bytes)) {
@@ -23,3 +25,5 @@ void printError(const std::string& line)
 {
     writeAll(STDERR_FILENO, line + "\n");
 }
+
+} // namespace glyph

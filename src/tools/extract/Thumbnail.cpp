@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace glyph {
+
 int thumbnailSide(const glyph::ChosenImage& image, int size)
 {
     const int longer = std::max({image.width, image.height, 1});
@@ -35,3 +37,5 @@ std::optional<glyph::ArgbPixels> renderThumbnail(const glyph::IconFile& file, in
     }
     return thumbnail;
 }
+
+} // namespace glyph

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace glyph {
+
 // The longer side of a thumbnail of `image` for a wanted `size`: `size`, but no more than twice the
 // image's longer side (a small icon blown up further only looks blurred).
 int thumbnailSide(const glyph::ChosenImage& image, int size);
@@ -14,3 +16,5 @@ int thumbnailSide(const glyph::ChosenImage& image, int size);
 // The thumbnail at most `size` pixels on its longer side; nullopt when the file has no icon or none
 // of its first icon's images decodes.
 std::optional<glyph::ArgbPixels> renderThumbnail(const glyph::IconFile& file, int size);
+
+} // namespace glyph

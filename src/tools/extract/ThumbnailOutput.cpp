@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace glyph {
+
 namespace {
 
 bool sameFile(const struct stat& a, const struct stat& b)
@@ -129,3 +131,5 @@ bool writeThumbnailFile(const std::string& path, std::string_view bytes, std::st
     }
     return overwrite(path, st, bytes, error);
 }
+
+} // namespace glyph

@@ -9,5 +9,9 @@
 #include <string>
 #include <string_view>
 
+namespace glyph {
+
 // False with `error` set on any failure.
 bool writeThumbnailFile(const std::string& path, std::string_view bytes, std::string& error);
+
+} // namespace glyph

@@ -20,6 +20,7 @@
 #define GLYPH_VERSION "unknown"
 #endif
 
+namespace glyph {
 namespace {
 
 constexpr const char* kProgram = "glyphbrowser-extract";
@@ -33,7 +34,7 @@ int fail(int status, const std::string& message)
 }
 
 // --thumbnail: the first icon as one PNG file, and no listing.
-int writeThumbnail(const glyph::IconFile& file, const ExtractCommand& command)
+int writeThumbnail(const IconFile& file, const ExtractCommand& command)
 {
     const auto thumbnail = renderThumbnail(file, *command.thumbnailSize);
     if (!thumbnail)
@@ -80,7 +81,7 @@ private:
 };
 
 // The icons the command selects in `file` (indexes from 0), or nullopt after reporting why not.
-std::optional<std::vector<size_t>> selectIcons(const glyph::IconFile& file, const ExtractCommand& command,
+std::optional<std::vector<size_t>> selectIcons(const IconFile& file, const ExtractCommand& command,
                                                const std::string& path)
 {
     const size_t count = file.iconCount();
@@ -111,7 +112,7 @@ int runFile(const ExtractCommand& command, const std::string& path, const std::s
 {
     std::string whyNot, error;
     const glyph::IconKind kind = command.cursors ? glyph::IconKind::Cursors : glyph::IconKind::Icons;
-    const auto file = glyph::IconFile::open(path.c_str(), &whyNot, kind);
+    const auto file = IconFile::open(path.c_str(), &whyNot, kind);
     if (!file)
         return fail(1, "cannot read " + path + ": " + whyNot);
     const auto icons = selectIcons(*file, command, path);
@@ -182,7 +183,8 @@ int runFile(const ExtractCommand& command, const std::string& path, const std::s
 
 } // namespace
 
-int main(int argc, char** argv)
+// The whole run: the command line read, each file done, the status of the worst outcome.
+int runExtract(int argc, char** argv)
 {
     std::string error;
     const auto command = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);
@@ -195,7 +197,7 @@ int main(int argc, char** argv)
 
     if (command->thumbnailSize) {
         std::string whyNot;
-        const auto file = glyph::IconFile::open(command->files[0].c_str(), &whyNot);
+        const auto file = IconFile::open(command->files[0].c_str(), &whyNot);
         if (!file)
             return fail(1, "cannot read " + command->files[0] + ": " + whyNot);
         return writeThumbnail(*file, *command);
@@ -216,4 +218,11 @@ int main(int argc, char** argv)
     if (!writeStandardOutput(out, error))
         return fail(1, error);
     return status;
+}
+
+} // namespace glyph
+
+int main(int argc, char** argv)
+{
+    return glyph::runExtract(argc, argv);
 }
