@@ -187,13 +187,13 @@ void ExportFormatsTest::bmpFile()
     list.GetBitmap(0, bitmap);
     QCOMPARE(bitmap.Width(), size);
     QCOMPARE(bitmap.Height(), size);
-    QCOMPARE(bitmap.Image().format(), QImage::Format_RGB888);
+    QCOMPARE(bitmap.image().format(), QImage::Format_RGB888);
 
     // Over white: transparent stays white, opaque keeps its colour, soft edges blend.
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             const QRgb in = icon.pixel(x, y);
-            const QRgb out = bitmap.Image().pixel(x, y);
+            const QRgb out = bitmap.image().pixel(x, y);
             const int a = qAlpha(in);
             const int channels[3][2] = {{qRed(in), qRed(out)}, {qGreen(in), qGreen(out)},
                                         {qBlue(in), qBlue(out)}};
@@ -230,7 +230,7 @@ void ExportFormatsTest::bmpFile()
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             const int at = 54 + (size - 1 - y) * stride + 3 * x;
-            const QRgb p = bitmap.Image().pixel(x, y);
+            const QRgb p = bitmap.image().pixel(x, y);
             QCOMPARE(qRgb(u8(f, at + 2), u8(f, at + 1), u8(f, at)), p);
         }
     }
@@ -238,7 +238,7 @@ void ExportFormatsTest::bmpFile()
     // Qt's reader sees the same picture.
     const QImage read = QImage::fromData(f, "BMP");
     QCOMPARE(read.size(), QSize(size, size));
-    QCOMPARE(read.convertToFormat(QImage::Format_RGB888), bitmap.Image());
+    QCOMPARE(read.convertToFormat(QImage::Format_RGB888), bitmap.image());
     QCOMPARE(read.pixel(0, 0), qRgb(255, 255, 255));
 }
 
@@ -248,7 +248,7 @@ void ExportFormatsTest::bmpRowPadding()
     TBitmap bitmap;
     bitmap.setWidth(5);
     bitmap.setHeight(3);
-    QCOMPARE(bitmap.Image().pixel(4, 2), qRgb(255, 255, 255));
+    QCOMPARE(bitmap.image().pixel(4, 2), qRgb(255, 255, 255));
     bitmap.Canvas().setPixel(0, 0, qRgb(1, 2, 3));
     bitmap.Canvas().setPixel(4, 2, qRgb(10, 20, 30));
 
@@ -264,7 +264,7 @@ void ExportFormatsTest::bmpRowPadding()
     QCOMPARE(f.mid(54 + 4 * 3, 3), QByteArray("\x1e\x14\x0a", 3));
     for (int row = 0; row < 3; ++row)
         QCOMPARE(u8(f, 54 + row * 16 + 15), quint8(0));
-    QCOMPARE(QImage::fromData(f, "BMP").convertToFormat(QImage::Format_RGB888), bitmap.Image());
+    QCOMPARE(QImage::fromData(f, "BMP").convertToFormat(QImage::Format_RGB888), bitmap.image());
 }
 
 // --- ICO ------------------------------------------------------------------------------------
@@ -404,9 +404,9 @@ void ExportFormatsTest::getIconCopiesImageAndMask()
     list.GetIcon(0, icon);
     QVERIFY(!icon.Empty());
     const HICON first = icon.Handle();
-    QCOMPARE(glyph::iconColorImage(icon.Handle()), list.Image(0));
+    QCOMPARE(glyph::iconColorImage(icon.Handle()), list.image(0));
     QCOMPARE(glyph::iconMaskImage(icon.Handle()).convertToFormat(QImage::Format_RGB32),
-             list.Mask(0).convertToFormat(QImage::Format_RGB32));
+             list.mask(0).convertToFormat(QImage::Format_RGB32));
     // Each call hands over a new handle; the old one is freed (the handle count proves it).
     const long live = glyph::liveIconHandleCount();
     list.GetIcon(0, icon);
@@ -420,13 +420,13 @@ void ExportFormatsTest::bitmapResizeKeepsPixels()
     TBitmap bitmap;
     bitmap.setHeight(4);
     QCOMPARE(bitmap.Height(), 4);
-    QVERIFY(bitmap.Image().isNull());
+    QVERIFY(bitmap.image().isNull());
     bitmap.setWidth(3);
-    QCOMPARE(bitmap.Image().size(), QSize(3, 4));
+    QCOMPARE(bitmap.image().size(), QSize(3, 4));
     bitmap.Canvas().setPixel(2, 3, qRgb(9, 8, 7));
     bitmap.setWidth(6);
-    QCOMPARE(bitmap.Image().pixel(2, 3), qRgb(9, 8, 7));
-    QCOMPARE(bitmap.Image().pixel(5, 3), qRgb(255, 255, 255));
+    QCOMPARE(bitmap.image().pixel(2, 3), qRgb(9, 8, 7));
+    QCOMPARE(bitmap.image().pixel(5, 3), qRgb(255, 255, 255));
 }
 
 void ExportFormatsTest::viewDrawsImageWithAlpha_data()
@@ -728,7 +728,7 @@ void ExportFormatsTest::clipboardTakesBitmap()
     QVERIFY(data->hasImage());
     QVERIFY(!data->hasText());
     QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB888),
-             bitmap.Image());
+             bitmap.image());
     QCOMPARE(Clipboard(), Clipboard());
 }
 

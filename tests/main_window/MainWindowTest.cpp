@@ -175,8 +175,8 @@ private slots:
         for (int k = 0; k < 1000; ++k) {
             QCOMPARE(form.ListView1->Items()->Item(k).ImageIndex(), k);
             QCOMPARE(form.ListView2->Items()->Item(k).ImageIndex(), k);
-            const QImage large = form.ImageList1->Image(k);
-            const QImage small = form.ImageList2->Image(k);
+            const QImage large = form.ImageList1->image(k);
+            const QImage small = form.ImageList2->image(k);
             QCOMPARE(large.size(), QSize(32, 32));
             QCOMPARE(small.size(), QSize(16, 16));
             QCOMPARE(large.pixel(31, 31), colourOf(k));
@@ -216,7 +216,7 @@ private slots:
             };
             QVERIFY(!shown(0).isNull());
             for (int k = 1; k < 3; ++k) {
-                QCOMPARE(list->Image(k).constBits(), list->Image(0).constBits());
+                QCOMPARE(list->image(k).constBits(), list->image(0).constBits());
                 QCOMPARE(shown(k).cacheKey(), shown(0).cacheKey());
             }
         }
@@ -232,7 +232,7 @@ private slots:
         QCOMPARE(captions(form.ListView2), QStringList({"1", "2", "3"}));
         QCOMPARE(form.ImageList1->Count(), 3);
         QVERIFY(!form.ListView1->Selected().has_value());
-        QCOMPARE(form.ImageList1->Image(0).pixel(0, 0), colourOf(1));
+        QCOMPARE(form.ImageList1->image(0).pixel(0, 0), colourOf(1));
         QCOMPARE(form.StatusBar1->SimpleText(), QStringLiteral("\u30003個のアイコン three.exe"));
     }
 
@@ -243,14 +243,14 @@ private slots:
         const QString status = form.StatusBar1->SimpleText();
         QList<QImage> images;
         for (int k = 0; k < 3; ++k)
-            images << form.ImageList1->Image(k) << form.ImageList2->Image(k);
+            images << form.ImageList1->image(k) << form.ImageList2->image(k);
         const long handles = glyph::liveIconHandleCount();
         form.LoadIconsFromFile(threeIcons_);
         QCOMPARE(form.StatusBar1->SimpleText(), status);
         QCOMPARE(captions(form.ListView1), QStringList({"1", "2", "3"}));
         for (int k = 0; k < 3; ++k) {
-            QCOMPARE(form.ImageList1->Image(k), images[2 * k]);
-            QCOMPARE(form.ImageList2->Image(k), images[2 * k + 1]);
+            QCOMPARE(form.ImageList1->image(k), images[2 * k]);
+            QCOMPARE(form.ImageList2->image(k), images[2 * k + 1]);
         }
         QCOMPARE(glyph::liveIconHandleCount(), handles);
     }

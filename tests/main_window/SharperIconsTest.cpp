@@ -143,10 +143,10 @@ private slots:
         QCOMPARE(renderer->openings(), ratio > 1 ? 1 : 0);
         QCOMPARE(renderer->work().imagesDecoded > 0, ratio > 1);
         // The lists keep the load's images, which the commands use.
-        QCOMPARE(form.ImageList1->Image(0).size(), QSize(32, 32));
-        QCOMPARE(form.ImageList1->Image(0).pixel(5, 5), colourOf(32));
-        QCOMPARE(form.ImageList2->Image(0).size(), QSize(16, 16));
-        QCOMPARE(form.ImageList2->Image(0).pixel(5, 5), colourOf(16));
+        QCOMPARE(form.ImageList1->image(0).size(), QSize(32, 32));
+        QCOMPARE(form.ImageList1->image(0).pixel(5, 5), colourOf(32));
+        QCOMPARE(form.ImageList2->image(0).size(), QSize(16, 16));
+        QCOMPARE(form.ImageList2->image(0).pixel(5, 5), colourOf(16));
     }
 
     void ratioChangeRedrawsWithoutReload()

@@ -78,7 +78,7 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
     SaveDialog1->Options = ofOverwritePrompt | ofHideReadOnly | ofPathMustExist | ofEnableSizing;
 
-    new glyph::CopyShortcut(this, [this] { CopyShortcutPressed(); });
+    new glyph::CopyShortcut(this, [this] { copyShortcutPressed(); });
 
     Form1 = this;
     created();
@@ -109,7 +109,7 @@ void TForm1::LoadIconsFromFile(const QByteArray& path)
     TIcon icon;
     // The file's identity is taken before the extraction: a file replaced after this point is
     // never rendered into slots that show the earlier one's icons.
-    AttachSharperImages(file, n);
+    attachSharperImages(file, n);
     ExtractIconExA(file.constData(), 0, large.data(), small.data(), UINT(n));
     // Every handle passes through the one icon object, which destroys it when it receives the
     // next one. If the loop stops early, the handles it has not reached are destroyed here.
@@ -135,7 +135,7 @@ void TForm1::LoadIconsFromFile(const QByteArray& path)
     }
 }
 
-void TForm1::AttachSharperImages(const QByteArray& file, int n)
+void TForm1::attachSharperImages(const QByteArray& file, int n)
 {
     // The images of the lists stay the 32 x 32 and 16 x 16 ones that the commands use; on a
     // screen of a higher ratio the views draw each icon rendered afresh from the file for their
@@ -214,7 +214,7 @@ void TForm1::Edit1Click()
     glyph::guarded([&] { Copy1->setEnabled(HasSelectedIcon()); });
 }
 
-void TForm1::CopyShortcutPressed()
+void TForm1::copyShortcutPressed()
 {
     // As a menu shortcut does: open the enclosing menu's handler first, then click the item only
     // if it is enabled.
@@ -225,15 +225,15 @@ void TForm1::CopyShortcutPressed()
 
 void TForm1::ListView1MouseUp(QObject*, TMouseButton Button, Qt::KeyboardModifiers, int X, int Y)
 {
-    glyph::guarded([&] { OpenContextMenu(ListView1, Button, X, Y); });
+    glyph::guarded([&] { openContextMenu(ListView1, Button, X, Y); });
 }
 
 void TForm1::ListView2MouseUp(QObject*, TMouseButton Button, Qt::KeyboardModifiers, int X, int Y)
 {
-    glyph::guarded([&] { OpenContextMenu(ListView2, Button, X, Y); });
+    glyph::guarded([&] { openContextMenu(ListView2, Button, X, Y); });
 }
 
-void TForm1::OpenContextMenu(TListView* view, TMouseButton button, int x, int y)
+void TForm1::openContextMenu(TListView* view, TMouseButton button, int x, int y)
 {
     if (button != mbRight)
         return;
@@ -261,7 +261,7 @@ void TForm1::CopyIconToClipboard(TListView* view)
     Clipboard()->Assign(bitmap);
 }
 
-TListView* TForm1::FocusedView() const
+TListView* TForm1::focusedView() const
 {
     // The save commands are reachable only while the focused control is a catalogue view with a
     // selected item; anything else does nothing rather than fail.
@@ -269,9 +269,9 @@ TListView* TForm1::FocusedView() const
     return view && view->Selected() ? view : nullptr;
 }
 
-TListView* TForm1::AskSaveName(const QString& defaultExt, const QString& filter)
+TListView* TForm1::askSaveName(const QString& defaultExt, const QString& filter)
 {
-    TListView* view = FocusedView();
+    TListView* view = focusedView();
     if (!view)
         return nullptr;
     // The proposed name is the item's position, never its (editable) caption.
@@ -284,7 +284,7 @@ TListView* TForm1::AskSaveName(const QString& defaultExt, const QString& filter)
 void TForm1::SaveAsBitmap1Click()
 {
     glyph::guarded([&] {
-        TListView* view = AskSaveName(QStringLiteral("bmp"), QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟ ﾌｧｲﾙ(*.bmp)|*.bmp"));
+        TListView* view = askSaveName(QStringLiteral("bmp"), QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟ ﾌｧｲﾙ(*.bmp)|*.bmp"));
         if (!view)
             return;
         TBitmap bitmap;
@@ -296,7 +296,7 @@ void TForm1::SaveAsBitmap1Click()
 void TForm1::SaveAsIcon1Click()
 {
     glyph::guarded([&] {
-        TListView* view = AskSaveName(QStringLiteral("ico"), QStringLiteral("ｱｲｺﾝﾌｧｲﾙ(*.ico)|*.ico"));
+        TListView* view = askSaveName(QStringLiteral("ico"), QStringLiteral("ｱｲｺﾝﾌｧｲﾙ(*.ico)|*.ico"));
         if (!view)
             return;
         TIcon icon;

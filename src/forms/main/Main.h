@@ -63,14 +63,14 @@ public:
 
 private:
     void WMDropFiles(TMessage& message);
-    void CopyShortcutPressed();
-    void OpenContextMenu(TListView* view, TMouseButton button, int x, int y);
-    TListView* FocusedView() const;
+    void copyShortcutPressed();
+    void openContextMenu(TListView* view, TMouseButton button, int x, int y);
+    TListView* focusedView() const;
     // Proposes the selected item's number in the save dialog; the focused view when the user
     // confirmed a name, else null.
-    TListView* AskSaveName(const QString& defaultExt, const QString& filter);
+    TListView* askSaveName(const QString& defaultExt, const QString& filter);
     // Gives both image lists the file's icons at any size, for screens of a higher ratio.
-    void AttachSharperImages(const QByteArray& file, int n);
+    void attachSharperImages(const QByteArray& file, int n);
     std::weak_ptr<glyph::IconRenderer> sharperImages_;
 };
 

@@ -12,7 +12,7 @@ void TImageList::GetBitmap(int index, TBitmap& bitmap) const
     bitmap.setHeight(height_);
     bitmap.setWidth(width_);
     bitmap.Canvas().fill(Qt::white);
-    const QImage image = Image(index);
+    const QImage image = this->image(index);
     if (image.isNull())
         return; // an index out of range leaves the bitmap white
     // Source-over: transparent parts stay white, soft edges blend into it as on screen.
@@ -23,7 +23,7 @@ void TImageList::GetBitmap(int index, TBitmap& bitmap) const
 
 void TImageList::GetIcon(int index, TIcon& icon) const
 {
-    const QImage image = Image(index);
+    const QImage image = this->image(index);
     if (image.isNull()) {
         icon.setHandle(nullptr); // an index out of range leaves the icon empty
         return;

@@ -15,7 +15,7 @@ public:
 
     // The pixels, Format_RGB888 (a null image while either side is 0).
     QImage& Canvas() { return image_; }
-    const QImage& Image() const { return image_; }
+    const QImage& image() const { return image_; }
 
     // Writes an uncompressed 24-bit BMP file. Raises EFCreateError when the file cannot be
     // created, EWriteError when writing fails; an existing file is left as it was on failure.

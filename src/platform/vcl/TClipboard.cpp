@@ -7,7 +7,7 @@
 
 void TClipboard::Assign(const TBitmap& bitmap)
 {
-    QGuiApplication::clipboard()->setImage(bitmap.Image());
+    QGuiApplication::clipboard()->setImage(bitmap.image());
 }
 
 TClipboard* Clipboard()

@@ -85,14 +85,14 @@ int TImageList::AddIcon(const TIcon& icon)
     return Count() - 1;
 }
 
-QImage TImageList::Image(int index) const
+QImage TImageList::image(int index) const
 {
     if (index < 0 || index >= Count())
         return {};
     return images_[size_t(index)];
 }
 
-QImage TImageList::Mask(int index) const
+QImage TImageList::mask(int index) const
 {
     if (index < 0 || index >= Count())
         return {};
@@ -100,7 +100,7 @@ QImage TImageList::Mask(int index) const
     return glyph::maskFromAlpha(images_[size_t(index)]);
 }
 
-QPixmap TImageList::Pixmap(int index) const
+QPixmap TImageList::pixmap(int index) const
 {
     if (index < 0 || index >= Count())
         return {};
@@ -115,21 +115,21 @@ QPixmap TImageList::Pixmap(int index) const
     return shown;
 }
 
-QPixmap TImageList::Pixmap(int index, qreal ratio) const
+QPixmap TImageList::pixmap(int index, qreal ratio) const
 {
     if (ratio <= 1 || !sharper_ || index < 0 || index >= Count())
-        return Pixmap(index);
+        return pixmap(index);
     const int side = std::max(width_, height_);
     const int pixels = pixelsFor(side, ratio);
     if (pixels <= side)
-        return Pixmap(index);
+        return pixmap(index);
     const QString key = QStringLiteral("glyph-sharper-%1-%2-%3").arg(generation_).arg(index).arg(pixels);
     QPixmap shown;
     if (QPixmapCache::find(key, &shown))
         return shown;
     const QImage image = sharper_(index, pixels);
     if (image.isNull())
-        return Pixmap(index);
+        return pixmap(index);
     shown = QPixmap::fromImage(image);
     shown.setDevicePixelRatio(qreal(pixels) / side);
     QPixmapCache::insert(key, shown);

@@ -28,24 +28,24 @@ public:
 
     // The stored colour image (ARGB32, not premultiplied) and its mask (Format_Mono,
     // 1 = transparent). Null images for an index out of range.
-    QImage Image(int index) const;
-    QImage Mask(int index) const;
+    QImage image(int index) const;
+    QImage mask(int index) const;
     // What a view draws: the colour image with its alpha, composited over the view's background
     // as GetBitmap composites it over white. Made when an image is first drawn and kept in Qt's
     // pixmap cache, so that only the images on screen have a pixmap beside their colour image,
     // and images that share their pixels (repeated or blank icons) share one pixmap.
-    QPixmap Pixmap(int index) const;
+    QPixmap pixmap(int index) const;
     // The same for a screen of `ratio` device pixels per point: above 1 and with a source of
     // sharper images, the icon rendered afresh for ceil(size x ratio) pixels, its pixmap's ratio
     // set so that it covers the list's size in points; otherwise (or when the source gives
-    // nothing) Pixmap(index). The stored images, which the commands use, stay as they are.
-    QPixmap Pixmap(int index, qreal ratio) const;
+    // nothing) pixmap(index). The stored images, which the commands use, stay as they are.
+    QPixmap pixmap(int index, qreal ratio) const;
 
     // Where the sharper images come from: image k rendered at a square size in pixels, or a null
     // image. Shared by the lists of one load; dropped by Clear().
     using Renderer = std::function<QImage(int index, int pixels)>;
     void setSharperImages(Renderer renderer);
-    // The size in pixels that Pixmap(index, ratio) renders for a side of `points`.
+    // The size in pixels that pixmap(index, ratio) renders for a side of `points`.
     static int pixelsFor(int points, qreal ratio);
 
     // The image composited over white (source-over), at the list's size.

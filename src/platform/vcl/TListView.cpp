@@ -72,7 +72,7 @@ QVariant TListItems::data(const QModelIndex& index, int role) const
         return row.caption;
     case Qt::DecorationRole:
         if (images_ && row.imageIndex >= 0 && row.imageIndex < images_->Count())
-            return images_->Pixmap(row.imageIndex, ratio_);
+            return images_->pixmap(row.imageIndex, ratio_);
         return {};
     default:
         return {};
