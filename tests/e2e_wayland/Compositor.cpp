@@ -17,16 +17,17 @@ namespace {
 const char* const kConfig = "xwayland disable\n"
                             "output HEADLESS-1 resolution 1024x768 position 0 0\n";
 
-void collectWindows(const QJsonObject& node, bool floating, QList<CompositorWindow>& out)
-{
+void collectWindows(const QJsonObject& node, bool floating, QList<CompositorWindow>& out) {
     if (!node.value(QStringLiteral("app_id")).isNull() && node.contains(QStringLiteral("app_id"))) {
         const QJsonObject r = node.value(QStringLiteral("rect")).toObject();
-        out.append({node.value(QStringLiteral("id")).toInteger(),
-                    node.value(QStringLiteral("app_id")).toString(),
-                    node.value(QStringLiteral("name")).toString(),
-                    QRect(r.value(QStringLiteral("x")).toInt(), r.value(QStringLiteral("y")).toInt(),
-                          r.value(QStringLiteral("width")).toInt(), r.value(QStringLiteral("height")).toInt()),
-                    node.value(QStringLiteral("focused")).toBool(), floating});
+        out.append(
+            {node.value(QStringLiteral("id")).toInteger(),
+             node.value(QStringLiteral("app_id")).toString(),
+             node.value(QStringLiteral("name")).toString(),
+             QRect(r.value(QStringLiteral("x")).toInt(), r.value(QStringLiteral("y")).toInt(),
+                   r.value(QStringLiteral("width")).toInt(),
+                   r.value(QStringLiteral("height")).toInt()),
+             node.value(QStringLiteral("focused")).toBool(), floating});
     }
     for (const QJsonValue child : node.value(QStringLiteral("nodes")).toArray())
         collectWindows(child.toObject(), floating, out);
@@ -36,8 +37,7 @@ void collectWindows(const QJsonObject& node, bool floating, QList<CompositorWind
 
 } // namespace
 
-Compositor::Compositor()
-{
+Compositor::Compositor() {
     if (!serverRuntime_.isValid() || !clientRuntime_.isValid())
         return;
     const QString dir = serverRuntime_.path();
@@ -59,12 +59,13 @@ Compositor::Compositor()
     const QStringList swayArguments = {QStringLiteral("-c"), config.fileName()};
     if (geteuid() == 0) {
         const passwd* nobody = getpwnam("nobody");
-        if (!nobody || chown(QFile::encodeName(dir).constData(), nobody->pw_uid, nobody->pw_gid) != 0)
+        if (!nobody ||
+            chown(QFile::encodeName(dir).constData(), nobody->pw_uid, nobody->pw_gid) != 0)
             return;
-        sway_.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=nobody"),
-                                                           QStringLiteral("--regid=nogroup"),
-                                                           QStringLiteral("--clear-groups"),
-                                                           QStringLiteral("sway")} + swayArguments);
+        sway_.start(QStringLiteral("setpriv"),
+                    QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                                QStringLiteral("--clear-groups"), QStringLiteral("sway")} +
+                        swayArguments);
     } else {
         sway_.start(QStringLiteral("sway"), swayArguments);
     }
@@ -76,12 +77,14 @@ Compositor::Compositor()
     const QDir runtime(dir);
     while (!deadline.hasExpired() && sway_.state() == QProcess::Running) {
         const QStringList display = runtime.entryList({QStringLiteral("wayland-?")}, QDir::System);
-        const QStringList ipc = runtime.entryList({QStringLiteral("sway-ipc.*.sock")}, QDir::System);
+        const QStringList ipc =
+            runtime.entryList({QStringLiteral("sway-ipc.*.sock")}, QDir::System);
         if (!display.isEmpty() && !ipc.isEmpty()) {
             socket_ = runtime.filePath(display.first());
             ipcSocket_ = runtime.filePath(ipc.first());
             int status = -1;
-            run(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_version")}, &status);
+            run(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_version")},
+                &status);
             if (status == 0)
                 return;
         }
@@ -90,8 +93,7 @@ Compositor::Compositor()
     socket_.clear();
 }
 
-Compositor::~Compositor()
-{
+Compositor::~Compositor() {
     if (sway_.state() == QProcess::NotRunning)
         return;
     sway_.terminate();
@@ -100,14 +102,12 @@ Compositor::~Compositor()
     sway_.waitForFinished(2000);
 }
 
-QByteArray Compositor::log() const
-{
+QByteArray Compositor::log() const {
     QFile file(serverRuntime_.filePath(QStringLiteral("sway.log")));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QProcessEnvironment Compositor::environment() const
-{
+QProcessEnvironment Compositor::environment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY")); // nothing may fall back to X
     env.insert(QStringLiteral("WAYLAND_DISPLAY"), socket_);
@@ -117,8 +117,8 @@ QProcessEnvironment Compositor::environment() const
     return env;
 }
 
-QByteArray Compositor::run(const QString& program, const QStringList& arguments, int* exitCode) const
-{
+QByteArray Compositor::run(const QString& program, const QStringList& arguments,
+                           int* exitCode) const {
     QProcess p;
     p.setProcessEnvironment(environment());
     p.start(program, arguments);
@@ -128,37 +128,36 @@ QByteArray Compositor::run(const QString& program, const QStringList& arguments,
     return p.readAllStandardOutput();
 }
 
-QList<CompositorWindow> Compositor::windows() const
-{
+QList<CompositorWindow> Compositor::windows() const {
     QList<CompositorWindow> out;
-    const QByteArray tree = run(QStringLiteral("swaymsg"), {QStringLiteral("-r"), QStringLiteral("-t"),
-                                                            QStringLiteral("get_tree")});
+    const QByteArray tree =
+        run(QStringLiteral("swaymsg"),
+            {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_tree")});
     collectWindows(QJsonDocument::fromJson(tree).object(), false, out);
     return out;
 }
 
-bool Compositor::closeWindow(qint64 id) const
-{
+bool Compositor::closeWindow(qint64 id) const {
     int status = -1;
-    const QByteArray answer = run(QStringLiteral("swaymsg"),
-                                  {QStringLiteral("-r"), QStringLiteral("[con_id=%1] kill").arg(id)}, &status);
+    const QByteArray answer =
+        run(QStringLiteral("swaymsg"),
+            {QStringLiteral("-r"), QStringLiteral("[con_id=%1] kill").arg(id)}, &status);
     const QJsonValue result = QJsonDocument::fromJson(answer).array().at(0);
     return status == 0 && result.toObject().value(QStringLiteral("success")).toBool();
 }
 
-bool Compositor::keys(const QStringList& wtypeArguments) const
-{
+bool Compositor::keys(const QStringList& wtypeArguments) const {
     // Each wtype run adds a virtual keyboard and removes it when it ends: the pauses let the
     // client take the new keyboard before the first key and read the last one before it goes.
     int status = -1;
-    run(QStringLiteral("wtype"), QStringList{QStringLiteral("-s"), QStringLiteral("300")} + wtypeArguments
-                                     + QStringList{QStringLiteral("-s"), QStringLiteral("300")},
+    run(QStringLiteral("wtype"),
+        QStringList{QStringLiteral("-s"), QStringLiteral("300")} + wtypeArguments +
+            QStringList{QStringLiteral("-s"), QStringLiteral("300")},
         &status);
     return status == 0;
 }
 
-QImage Compositor::screenshot() const
-{
+QImage Compositor::screenshot() const {
     return QImage::fromData(run(QStringLiteral("grim"), {QStringLiteral("-")}), "PNG");
 }
 

@@ -25,7 +25,7 @@ struct CompositorWindow {
 };
 
 class Compositor {
-public:
+  public:
     // A 1024 x 768 output. sway refuses to run as root: then it runs as `nobody`, in a runtime
     // folder of its own that root's clients reach by the socket's full path.
     Compositor();
@@ -41,7 +41,8 @@ public:
     QProcessEnvironment environment() const;
 
     // Runs a client tool against the compositor; its standard output.
-    QByteArray run(const QString& program, const QStringList& arguments, int* exitCode = nullptr) const;
+    QByteArray run(const QString& program, const QStringList& arguments,
+                   int* exitCode = nullptr) const;
     // The windows of the tree, floating ones included, in tree order.
     QList<CompositorWindow> windows() const;
     // Sends the compositor's close request (what a taskbar's or a title bar's close does).
@@ -51,7 +52,7 @@ public:
     // The whole output.
     QImage screenshot() const;
 
-private:
+  private:
     QTemporaryDir serverRuntime_; // sway's XDG_RUNTIME_DIR, owned by the user it runs as
     QTemporaryDir clientRuntime_; // the clients' XDG_RUNTIME_DIR
     QProcess sway_;

@@ -31,24 +31,22 @@ const QString kMainTitle = QStringLiteral("Glyphbrowser");
 const QString kAboutTitle = QStringLiteral("バージョン情報");
 
 // The program's window titled `title`, if the compositor lists it.
-std::optional<CompositorWindow> windowTitled(const Compositor& compositor, const QString& title)
-{
+std::optional<CompositorWindow> windowTitled(const Compositor& compositor, const QString& title) {
     for (const CompositorWindow& window : compositor.windows())
         if (window.appId == kAppId && window.title == title)
             return window;
     return std::nullopt;
 }
 
-std::optional<CompositorWindow> waitForWindow(const Compositor& compositor, const QString& title)
-{
+std::optional<CompositorWindow> waitForWindow(const Compositor& compositor, const QString& title) {
     std::optional<CompositorWindow> found;
-    (void)QTest::qWaitFor([&] { return (found = windowTitled(compositor, title)).has_value(); }, 20000);
+    (void)QTest::qWaitFor([&] { return (found = windowTitled(compositor, title)).has_value(); },
+                          20000);
     return found;
 }
 
 // The PE file of two icons: the first in pictures that only it can draw, at 32 and 16 pixels.
-QString writeFixture(const QTemporaryDir& dir)
-{
+QString writeFixture(const QTemporaryDir& dir) {
     fixture::Image large, small, other;
     large.pixels = pattern(32);
     small.pixels = pattern(16);
@@ -62,8 +60,7 @@ QString writeFixture(const QTemporaryDir& dir)
 }
 
 // Ends the program if a check failed while it ran.
-auto stopper(QProcess& program)
-{
+auto stopper(QProcess& program) {
     return qScopeGuard([&program] {
         if (program.state() != QProcess::NotRunning) {
             program.kill();
@@ -77,9 +74,8 @@ auto stopper(QProcess& program)
 class WaylandTest : public QObject {
     Q_OBJECT
 
-private slots:
-    void loadCopyAboutAndCloseWhileModal()
-    {
+  private slots:
+    void loadCopyAboutAndCloseWhileModal() {
         Compositor compositor;
         QVERIFY2(compositor.running(), compositor.log().constData());
         glyph::AccessibilityBus bus;
@@ -102,17 +98,21 @@ private slots:
         // The status line: the count and the file's name.
         const QString status = QStringLiteral("\u30002個のアイコン pattern.exe");
         QStringList names;
-        QVERIFY2(QTest::qWaitFor([&] { return (names = bus.names()).contains(status); }, 20000),
-                 qPrintable(QStringLiteral("no status line \"%1\" among: %2").arg(status, names.join(" | "))));
+        QVERIFY2(
+            QTest::qWaitFor([&] { return (names = bus.names()).contains(status); }, 20000),
+            qPrintable(
+                QStringLiteral("no status line \"%1\" among: %2").arg(status, names.join(" | "))));
 
         // Icon 1 at both sizes, once the window has painted.
         QPoint at32(-1, -1), at16(-1, -1);
-        (void)QTest::qWaitFor([&] {
-            const QImage screen = compositor.screenshot();
-            at32 = screen_pattern::find(screen, asImage(pattern(32)));
-            at16 = screen_pattern::find(screen, asImage(pattern(16)));
-            return at32.x() >= 0 && at16.x() >= 0;
-        }, 20000);
+        (void)QTest::qWaitFor(
+            [&] {
+                const QImage screen = compositor.screenshot();
+                at32 = screen_pattern::find(screen, asImage(pattern(32)));
+                at16 = screen_pattern::find(screen, asImage(pattern(16)));
+                return at32.x() >= 0 && at16.x() >= 0;
+            },
+            20000);
         QVERIFY2(at32.x() >= 0, "the 32 x 32 icon is not on the screen");
         QVERIFY2(at16.x() >= 0, "the 16 x 16 icon is not on the screen");
         QVERIFY2(at16.x() > at32.x(), "the small-icon view stands right of the large-icon view");
@@ -120,27 +120,34 @@ private slots:
         // The focus starts in the drive box; four Tabs reach the large-icon view, whose first
         // arrow key selects icon 1; Ctrl+C copies it. The clipboard is read while the program
         // holds it.
-        QVERIFY(compositor.keys({"-k", "Tab", "-k", "Tab", "-k", "Tab", "-k", "Tab", "-s", "200", "-k", "Down"}));
+        QVERIFY(compositor.keys(
+            {"-k", "Tab", "-k", "Tab", "-k", "Tab", "-k", "Tab", "-s", "200", "-k", "Down"}));
         QVERIFY(compositor.keys({"-M", "ctrl", "c", "-m", "ctrl"}));
         QByteArray bmp;
-        (void)QTest::qWaitFor([&] {
-            bmp = compositor.run(QStringLiteral("wl-paste"), {"--no-newline", "--type", "image/bmp"});
-            return bmp.size() == 3126;
-        }, 20000);
+        (void)QTest::qWaitFor(
+            [&] {
+                bmp = compositor.run(QStringLiteral("wl-paste"),
+                                     {"--no-newline", "--type", "image/bmp"});
+                return bmp.size() == 3126;
+            },
+            20000);
         QCOMPARE(bmp.size(), 3126);
-        QCOMPARE(QImage::fromData(bmp, "BMP").convertToFormat(QImage::Format_RGB32), asImage(pattern(32)));
+        QCOMPARE(QImage::fromData(bmp, "BMP").convertToFormat(QImage::Format_RGB32),
+                 asImage(pattern(32)));
 
         // Help > About: the box comes up over the main window and takes the focus.
         QVERIFY(compositor.keys({"-M", "alt", "h", "-m", "alt", "-s", "500", "a"}));
         auto about = waitForWindow(compositor, kAboutTitle);
         QVERIFY2(about, "the About box did not appear");
-        QVERIFY(QTest::qWaitFor([&] { return windowTitled(compositor, kAboutTitle)->focused; }, 10000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return windowTitled(compositor, kAboutTitle)->focused; }, 10000));
 
         // The compositor closes the main window while the box is open: refused, both stay.
         QVERIFY(compositor.closeWindow(main->id));
         QTest::qWait(2000);
         QCOMPARE(program.state(), QProcess::Running);
-        QVERIFY2(windowTitled(compositor, kMainTitle), "the main window went while the About box was open");
+        QVERIFY2(windowTitled(compositor, kMainTitle),
+                 "the main window went while the About box was open");
         QVERIFY2(windowTitled(compositor, kAboutTitle), "the About box went");
 
         // Enter (OK) closes the box; the main window stays.
@@ -158,8 +165,7 @@ private slots:
     }
 
     // The protocol itself: the About box's toplevel names the main window's as its parent.
-    void aboutBoxIsTheMainWindowsChild()
-    {
+    void aboutBoxIsTheMainWindowsChild() {
         Compositor compositor;
         QVERIFY2(compositor.running(), compositor.log().constData());
         QTemporaryDir dir;
@@ -167,7 +173,8 @@ private slots:
 
         QProcess program;
         QProcessEnvironment env = compositor.environment();
-        env.insert(QStringLiteral("WAYLAND_DEBUG"), QStringLiteral("client")); // the requests, on stderr
+        env.insert(QStringLiteral("WAYLAND_DEBUG"),
+                   QStringLiteral("client")); // the requests, on stderr
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(dir.path());
         program.start(GLYPHBROWSER, {writeFixture(dir)});
@@ -186,15 +193,17 @@ private slots:
         // Which toplevel got which title, and the parent the About box's toplevel was given.
         const QString log = QString::fromUtf8(program.readAllStandardError());
         auto toplevelTitled = [&](const QString& title) {
-            const QRegularExpression re(QStringLiteral(R"(-> (xdg_toplevel@\d+)\.set_title\("%1"\))")
-                                            .arg(QRegularExpression::escape(title)));
+            const QRegularExpression re(
+                QStringLiteral(R"(-> (xdg_toplevel@\d+)\.set_title\("%1"\))")
+                    .arg(QRegularExpression::escape(title)));
             return re.match(log).captured(1);
         };
         const QString mainToplevel = toplevelTitled(kMainTitle);
         const QString aboutToplevel = toplevelTitled(kAboutTitle);
-        QVERIFY2(!mainToplevel.isEmpty() && !aboutToplevel.isEmpty(), "no titles in the protocol log");
-        const QRegularExpression parent(QRegularExpression::escape(aboutToplevel)
-                                        + QStringLiteral(R"(\.set_parent\((xdg_toplevel@\d+)\))"));
+        QVERIFY2(!mainToplevel.isEmpty() && !aboutToplevel.isEmpty(),
+                 "no titles in the protocol log");
+        const QRegularExpression parent(QRegularExpression::escape(aboutToplevel) +
+                                        QStringLiteral(R"(\.set_parent\((xdg_toplevel@\d+)\))"));
         QCOMPARE(parent.match(log).captured(1), mainToplevel);
     }
 };

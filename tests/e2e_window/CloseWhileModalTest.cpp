@@ -15,8 +15,7 @@ namespace {
 const QString kAboutTitle = QStringLiteral("バージョン情報");
 
 // Whether the program shows a top-level window titled `title`.
-bool shows(const XServer& x, const QString& title)
-{
+bool shows(const XServer& x, const QString& title) {
     for (const ProgramWindow& window : x.programWindows(QStringLiteral("glyphbrowser")))
         if (window.title == title)
             return true;
@@ -28,9 +27,8 @@ bool shows(const XServer& x, const QString& title)
 class CloseWhileModalTest : public QObject {
     Q_OBJECT
 
-private slots:
-    void windowManagersCloseIsRefusedWhileTheAboutBoxIsOpen()
-    {
+  private slots:
+    void windowManagersCloseIsRefusedWhileTheAboutBoxIsOpen() {
         XServer x(true);
         QVERIFY2(x.running(), "Xvfb or openbox did not start");
         QTemporaryDir dir;
@@ -38,7 +36,8 @@ private slots:
         fixture::Image image;
         image.pixels = fixture::Pixels::filled(32, 32, 0xFF10A040);
         const QString file = dir.filePath(QStringLiteral("one.exe"));
-        fixture::writeFile(file.toStdString(), fixture::buildPe({fixture::Group{uint16_t(1), {image}}}).bytes);
+        fixture::writeFile(file.toStdString(),
+                           fixture::buildPe({fixture::Group{uint16_t(1), {image}}}).bytes);
 
         QProcess program;
         program.setProcessEnvironment(x.environment());
@@ -64,11 +63,13 @@ private slots:
         QCOMPARE(status, 0);
         QTest::qWait(2000);
         QCOMPARE(program.state(), QProcess::Running);
-        QVERIFY2(shows(x, QStringLiteral("Glyphbrowser")), "the main window went while the About box was open");
+        QVERIFY2(shows(x, QStringLiteral("Glyphbrowser")),
+                 "the main window went while the About box was open");
         QVERIFY2(shows(x, kAboutTitle), "the About box went");
 
         x.run("xdotool", {"key", "--clearmodifiers", "Return"});
-        QVERIFY2(waitUntil([&] { return !shows(x, kAboutTitle); }, 10000), "Enter did not close the About box");
+        QVERIFY2(waitUntil([&] { return !shows(x, kAboutTitle); }, 10000),
+                 "Enter did not close the About box");
         x.run("wmctrl", {"-i", "-c", main}, &status);
         QVERIFY2(program.waitForFinished(20000), "the program did not end");
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);

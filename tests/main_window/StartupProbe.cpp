@@ -41,7 +41,8 @@ void closeWhileModal(const std::string& what, bool fromWindowSystem)
         QWidget* dialog = QApplication::activeModalWidget();
         std::printf("dialog\t%s\n", dialog ? dialog->metaObject()->className() : "none");
         closeMainWindow(fromWindowSystem);
-        std::printf("after close\t%d\t%d\n", int(Form1->isVisible()), dialog ? int(dialog->isVisible()) : -1);
+        std::printf("after close\t%d\t%d\n", int(Form1->isVisible()),
+                    dialog ? int(dialog->isVisible()) : -1);
         std::fflush(stdout);
         if (dialog == AboutBox)
             AboutBox->Button1->click();

@@ -19,7 +19,8 @@ class StartupTest : public QObject {
         int exitCode = -1;
     };
 
-    Run probe(const QStringList& arguments, const QString& failingForm = {}, const QString& modalClose = {})
+    Run probe(const QStringList& arguments, const QString& failingForm = {},
+              const QString& modalClose = {})
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -163,8 +164,8 @@ private slots:
         const Run run = probe({plain_}, {}, dialog + ' ' + from);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.lines, QStringList({"status\t\u30002個のアイコン two.exe", "items\t2\t2",
-                                         "dialog\t" + className, "after close\t1\t1", "dialog closed\t1",
-                                         "exit\t0"}));
+                                         "dialog\t" + className, "after close\t1\t1",
+                                         "dialog closed\t1", "exit\t0"}));
     }
 };
 
