@@ -137,10 +137,14 @@ class WaylandTest : public QObject {
 
         // Help > About: the box comes up over the main window and takes the focus.
         QVERIFY(compositor.keys({"-M", "alt", "h", "-m", "alt", "-s", "500", "a"}));
-        auto about = waitForWindow(compositor, kAboutTitle);
-        QVERIFY2(about, "the About box did not appear");
-        QVERIFY(
-            QTest::qWaitFor([&] { return windowTitled(compositor, kAboutTitle)->focused; }, 10000));
+        QVERIFY2(waitForWindow(compositor, kAboutTitle), "the About box did not appear");
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         const auto about = windowTitled(compositor, kAboutTitle);
+                         return about && about->focused;
+                     },
+                     10000),
+                 "the About box did not take the focus");
 
         // The compositor closes the main window while the box is open: refused, both stay.
         QVERIFY(compositor.closeWindow(main->id));
