@@ -85,7 +85,7 @@ Compositor::Compositor() {
             int status = -1;
             run(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_version")},
                 &status);
-            if (status == 0)
+            if (status == 0 && startKeyboard())
                 return;
         }
         QThread::msleep(100);
@@ -93,7 +93,21 @@ Compositor::Compositor() {
     socket_.clear();
 }
 
+bool Compositor::startKeyboard() {
+    // The seat has a keyboard only while a keyboard device exists, and the headless backend has
+    // none: a client takes a keyboard when one appears, and keys sent before it has done so are
+    // lost. A wtype that only waits keeps one virtual keyboard for the whole run, so the clients
+    // hold theirs from the start and each later wtype's keys reach them.
+    keyboard_.setProcessEnvironment(environment());
+    keyboard_.start(QStringLiteral("wtype"), {QStringLiteral("-s"), QStringLiteral("86400000")});
+    return keyboard_.waitForStarted(10000);
+}
+
 Compositor::~Compositor() {
+    if (keyboard_.state() != QProcess::NotRunning) {
+        keyboard_.kill();
+        keyboard_.waitForFinished(2000);
+    }
     if (sway_.state() == QProcess::NotRunning)
         return;
     sway_.terminate();
@@ -147,8 +161,8 @@ bool Compositor::closeWindow(qint64 id) const {
 }
 
 bool Compositor::keys(const QStringList& wtypeArguments) const {
-    // Each wtype run adds a virtual keyboard and removes it when it ends: the pauses let the
-    // client take the new keyboard before the first key and read the last one before it goes.
+    // Each wtype run adds a virtual keyboard of its own and removes it when it ends: short pauses
+    // before the first key and after the last one.
     int status = -1;
     run(QStringLiteral("wtype"),
         QStringList{QStringLiteral("-s"), QStringLiteral("300")} + wtypeArguments +

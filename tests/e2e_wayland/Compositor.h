@@ -53,9 +53,12 @@ class Compositor {
     QImage screenshot() const;
 
   private:
+    bool startKeyboard();
+
     QTemporaryDir serverRuntime_; // sway's XDG_RUNTIME_DIR, owned by the user it runs as
     QTemporaryDir clientRuntime_; // the clients' XDG_RUNTIME_DIR
     QProcess sway_;
+    QProcess keyboard_; // a virtual keyboard kept for the whole run
     QString socket_;
     QString ipcSocket_;
 };
