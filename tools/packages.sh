@@ -8,11 +8,13 @@ BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-qpa-pl
 # the tools that drive and observe it, the desktop-integration validators, the tools the install
 # tests read manual pages, metadata and the program icon's SVG with, lintian for the Debian package,
 # and the desktops' thumbnail services the thumbnailer test drives (Xfce's tumbler on a D-Bus
-# session bus, GNOME's thumbnail factory through Python with its bubblewrap sandbox).
+# session bus, GNOME's thumbnail factory through Python with its bubblewrap sandbox), and the
+# Wayland pass: Qt's Wayland plugin, a headless compositor (sway) with the tools that type, read the
+# clipboard and take the screen, and the accessibility bus through which it reads window texts.
 TEST_PACKAGES=("${BUILD_PACKAGES[@]}" clang-14 libclang-rt-14-dev llvm-14 xvfb xauth xdotool xclip
-               imagemagick x11-utils util-linux desktop-file-utils appstream dpkg-dev file openbox
+               wmctrl imagemagick x11-utils util-linux desktop-file-utils appstream dpkg-dev file openbox
                librsvg2-bin libxml2-utils man-db tumbler dbus python3-gi gir1.2-gnomedesktop-3.0
-               bubblewrap lintian)
+               bubblewrap lintian qt6-wayland sway wtype wl-clipboard grim at-spi2-core)
 
 need_packages() {
     local missing=()

@@ -58,7 +58,9 @@ int runGlyphbrowser(int& argc, char** argv, const StartupHooks& hooks)
         mainForm = std::make_unique<TForm1>();
         if (hooks.beforeCreateForm)
             hooks.beforeCreateForm("AboutBox");
-        aboutBox = std::make_unique<TAboutBox>();
+        // The main window is the box's transient parent, so the window system keeps the box above
+        // it. The box is destroyed first, below, which takes it out of its parent's children.
+        aboutBox = std::make_unique<TAboutBox>(mainForm.get());
         AboutBox = aboutBox.get();
 
         // The client area below the menu bar is 592 x 354, centred at the first showing.

@@ -268,6 +268,20 @@ private slots:
         QVERIFY(waitUntilActive(main.window));
         QCOMPARE(QApplication::focusWidget(), main.second);
     }
+
+    // Placing the box keeps the controls of its main window drawn inside that window: none gets
+    // a native window of its own (a child window on X11, a subsurface on Wayland).
+    void mainWindowControlsStayInItsWindow()
+    {
+        MainWindow main;
+        QVERIFY(waitUntilActive(main.window));
+        TAboutBox about(&main.window);
+        openAfter(about, [] {});
+        for (const QWidget* control : main.window.findChildren<QWidget*>()) {
+            if (control->window() == &main.window)
+                QVERIFY2(!control->internalWinId(), control->metaObject()->className());
+        }
+    }
 };
 
 QTEST_MAIN(AboutBoxTest)

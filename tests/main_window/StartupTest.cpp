@@ -19,12 +19,15 @@ class StartupTest : public QObject {
         int exitCode = -1;
     };
 
-    Run probe(const QStringList& arguments, const QString& failingForm = {})
+    Run probe(const QStringList& arguments, const QString& failingForm = {},
+              const QString& modalClose = {})
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (!failingForm.isEmpty())
             env.insert("GLYPH_PROBE_THROW", failingForm);
+        if (!modalClose.isEmpty())
+            env.insert("GLYPH_PROBE_CLOSE_WHILE_MODAL", modalClose);
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(dir_.path());
         p.start(STARTUP_PROBE, arguments);
@@ -136,6 +139,33 @@ private slots:
         const Run run = probe({plain_}, failing);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.lines, QStringList({"report\tGlyphbrowser\tcannot build " + failing + ".", "exit\t0"}));
+    }
+
+    void closeWhileModal_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("className");
+        // "window": QWindow::close(), the way a Wayland compositor's close arrives; Qt lets it
+        // through to a window that a modal dialog blocks, unlike an X11 window manager's.
+        QTest::newRow("About box, window system") << "about" << "window" << "TAboutBox";
+        QTest::newRow("About box, program") << "about" << "program" << "TAboutBox";
+        QTest::newRow("error report, window system") << "report" << "window" << "QMessageBox";
+        QTest::newRow("error report, program") << "report" << "program" << "QMessageBox";
+    }
+
+    // A close that reaches the main window while a modal dialog is open is refused, as a disabled
+    // window refuses it: both windows stay. Once the dialog is closed, the same close ends the run.
+    void closeWhileModal()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, from);
+        QFETCH(QString, className);
+        const Run run = probe({plain_}, {}, dialog + ' ' + from);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines, QStringList({"status\t\u30002個のアイコン two.exe", "items\t2\t2",
+                                         "dialog\t" + className, "after close\t1\t1",
+                                         "dialog closed\t1", "exit\t0"}));
     }
 };
 

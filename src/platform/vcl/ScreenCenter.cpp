@@ -26,13 +26,27 @@ class FrameCorrection : public QObject {
 public:
     FrameCorrection(QWidget& window, QPoint placed) : QObject(&window), window_(&window), placed_(placed)
     {
-        window.windowHandle()->installEventFilter(this);
+        // The platform window exists from the widget's show event on (creating it here through
+        // winId() would mark the window native, and Qt would then give every control of its
+        // parent a native window of its own).
+        if (window.windowHandle())
+            window.windowHandle()->installEventFilter(this);
+        else
+            window.installEventFilter(this);
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::Expose || !window_ || !window_->windowHandle()->isExposed())
+        if (!window_)
+            return false;
+        if (watched == window_ && event->type() == QEvent::Show && window_->windowHandle()) {
+            window_->removeEventFilter(this);
+            window_->windowHandle()->installEventFilter(this);
+            return false;
+        }
+        if (watched != window_->windowHandle() || event->type() != QEvent::Expose
+            || !window_->windowHandle()->isExposed())
             return false;
         // The window manager framed the window before mapping it; a move by the user since then
         // is theirs to keep.
@@ -59,10 +73,8 @@ void centreOnScreen(QWidget& window, QSize frameExtra)
     const QSize frame = window.isVisible() ? window.frameGeometry().size() : window.size() + frameExtra;
     const QPoint placed = centredFrame(window, frame);
     window.move(placed);
-    if (!window.isVisible()) {
-        window.winId(); // the native window, to watch its exposure
+    if (!window.isVisible())
         new FrameCorrection(window, placed);
-    }
 }
 
 } // namespace glyph

@@ -5,6 +5,7 @@
 #include "platform/vcl/HandlerGuard.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
@@ -62,6 +63,18 @@ void TForm::showEvent(QShowEvent* event)
         focusNextChild();
     setAttribute(Qt::WA_KeyboardFocusChange);
     glyph::guarded([&] { emit OnShow(); });
+}
+
+void TForm::closeEvent(QCloseEvent* event)
+{
+    // Qt drops a window system's close for a window that a modal window blocks (X11), but a
+    // close that arrives as QWindow::close() passes (Wayland's compositor close): refuse both.
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != this && modal->isVisible()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 bool TForm::event(QEvent* event)

@@ -41,6 +41,9 @@ protected:
     // Raises OnCreate; a derived form calls it once its components exist.
     void created();
     void showEvent(QShowEvent* event) override;
+    // While a modal dialog (the About box, the save dialog, an error report) is open the window
+    // takes no input, and it refuses a close request as a disabled window does, whatever sent it.
+    void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
