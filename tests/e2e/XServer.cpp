@@ -68,15 +68,21 @@ QProcessEnvironment XServer::environment() const
     return env;
 }
 
-QByteArray XServer::run(const QString& program, const QStringList& arguments, int* exitCode) const
+QByteArray runTool(const QProcessEnvironment& environment, const QString& program,
+                   const QStringList& arguments, int* exitCode)
 {
     QProcess p;
-    p.setProcessEnvironment(environment());
+    p.setProcessEnvironment(environment);
     p.start(program, arguments);
     p.waitForFinished(30000);
     if (exitCode)
         *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return p.readAllStandardOutput();
+}
+
+QByteArray XServer::run(const QString& program, const QStringList& arguments, int* exitCode) const
+{
+    return runTool(environment(), program, arguments, exitCode);
 }
 
 QImage XServer::screenshot() const

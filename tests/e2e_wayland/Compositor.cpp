@@ -1,4 +1,6 @@
-#include "Compositor.h"
+#include "tests/e2e_wayland/Compositor.h"
+
+#include "tests/e2e/XServer.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -133,13 +135,7 @@ QProcessEnvironment Compositor::environment() const {
 
 QByteArray Compositor::run(const QString& program, const QStringList& arguments,
                            int* exitCode) const {
-    QProcess p;
-    p.setProcessEnvironment(environment());
-    p.start(program, arguments);
-    p.waitForFinished(30000);
-    if (exitCode)
-        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return p.readAllStandardOutput();
+    return ::runTool(environment(), program, arguments, exitCode);
 }
 
 QList<CompositorWindow> Compositor::windows() const {
