@@ -34,7 +34,8 @@ constexpr const char* kHelp =
 int print(const char* text)
 {
     if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "glyphbrowser: cannot write to standard output: %s\n", std::strerror(errno));
+        std::fprintf(stderr, "glyphbrowser: cannot write to standard output: %s\n",
+                     std::strerror(errno));
         return 1;
     }
     return 0;

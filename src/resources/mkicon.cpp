@@ -129,7 +129,8 @@ int main(int argc, char** argv)
     if (!readMap(argv[1], map))
         return 1;
     const std::vector<std::uint8_t> ico = icoBytes(map);
-    if (!writeFile(argv[2], std::string(ico.begin(), ico.end())) || !writeFile(argv[3], cppSource(ico)))
+    if (!writeFile(argv[2], std::string(ico.begin(), ico.end()))
+        || !writeFile(argv[3], cppSource(ico)))
         return 1;
     return 0;
 }

@@ -19,8 +19,7 @@ QFont pixelFont(const QString& family, int pixels)
 
 } // namespace
 
-TAboutBox::TAboutBox(QWidget* parent)
-    : QDialog(parent)
+TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
 {
     setupUi(this);
 

@@ -13,7 +13,8 @@ namespace {
 bool isCopyKey(const QKeyEvent* key)
 {
     const Qt::KeyboardModifiers held =
-        key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+        key->modifiers()
+        & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
     if (held == Qt::ControlModifier && (key->key() == Qt::Key_C || key->key() == Qt::Key_Insert))
         return true;
     return key->matches(QKeySequence::Copy);

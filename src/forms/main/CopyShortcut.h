@@ -13,7 +13,6 @@ class QWidget;
 
 namespace glyph {
 
-
 class CopyShortcut : public QObject {
     Q_OBJECT
 public:

@@ -5,15 +5,15 @@
 #include "platform/shell/DropFiles.h"
 #include "platform/shell/IconRenderer.h"
 #include "platform/shell/ShellIcons.h"
-#include "platform/vcl/Application.h"
 #include "platform/system/FileNameText.h"
+#include "platform/vcl/Application.h"
 #include "platform/vcl/HandlerGuard.h"
+#include "platform/vcl/TBitmap.h"
+#include "platform/vcl/TClipboard.h"
 #include "platform/vcl/TDirectoryListBox.h"
 #include "platform/vcl/TDriveComboBox.h"
 #include "platform/vcl/TFileListBox.h"
 #include "platform/vcl/TFilterComboBox.h"
-#include "platform/vcl/TBitmap.h"
-#include "platform/vcl/TClipboard.h"
 #include "platform/vcl/TIcon.h"
 #include "platform/vcl/TImageList.h"
 #include "platform/vcl/TSaveDialog.h"
@@ -284,7 +284,8 @@ TListView* TForm1::askSaveName(const QString& defaultExt, const QString& filter)
 void TForm1::SaveAsBitmap1Click()
 {
     glyph::guarded([&] {
-        TListView* view = askSaveName(QStringLiteral("bmp"), QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟ ﾌｧｲﾙ(*.bmp)|*.bmp"));
+        TListView* view =
+            askSaveName(QStringLiteral("bmp"), QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟ ﾌｧｲﾙ(*.bmp)|*.bmp"));
         if (!view)
             return;
         TBitmap bitmap;
@@ -296,7 +297,8 @@ void TForm1::SaveAsBitmap1Click()
 void TForm1::SaveAsIcon1Click()
 {
     glyph::guarded([&] {
-        TListView* view = askSaveName(QStringLiteral("ico"), QStringLiteral("ｱｲｺﾝﾌｧｲﾙ(*.ico)|*.ico"));
+        TListView* view =
+            askSaveName(QStringLiteral("ico"), QStringLiteral("ｱｲｺﾝﾌｧｲﾙ(*.ico)|*.ico"));
         if (!view)
             return;
         TIcon icon;

@@ -50,8 +50,10 @@ public slots:
     void About1Click();
     void Copy1Click();
     void Edit1Click();
-    void ListView1MouseUp(QObject* Sender, TMouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
-    void ListView2MouseUp(QObject* Sender, TMouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void ListView1MouseUp(QObject* Sender, TMouseButton Button, Qt::KeyboardModifiers Shift, int X,
+                          int Y);
+    void ListView2MouseUp(QObject* Sender, TMouseButton Button, Qt::KeyboardModifiers Shift, int X,
+                          int Y);
     void SaveAsBitmap1Click();
     void File1Click();
     void SaveAsIcon1Click();

@@ -38,7 +38,8 @@ const glyph::ShellDrop* live(HDROP drop)
 HDROP newDrop(std::vector<QByteArray> names)
 {
     static std::uint64_t lastSerial = 0;
-    auto drop = std::make_unique<glyph::ShellDrop>(glyph::ShellDrop{++lastSerial, std::move(names)});
+    auto drop =
+        std::make_unique<glyph::ShellDrop>(glyph::ShellDrop{++lastSerial, std::move(names)});
     const HDROP handle = drop.get();
     liveDrops().emplace(handle, std::move(drop));
     return handle;
@@ -64,7 +65,8 @@ private:
 
 bool isThisHost(const QString& host)
 {
-    return host.isEmpty() || host == QLatin1String("localhost") || host == QSysInfo::machineHostName();
+    return host.isEmpty() || host == QLatin1String("localhost")
+           || host == QSysInfo::machineHostName();
 }
 
 // The path of a local file URL as the file system's bytes; empty for any other URL. The URL's
@@ -74,7 +76,8 @@ QByteArray localPath(const QUrl& url)
 {
     if (!url.isLocalFile() || !isThisHost(url.host()))
         return {};
-    const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    const QByteArray path =
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
     return path.contains('\0') ? QByteArray() : path;
 }
 
@@ -96,7 +99,8 @@ bool carriesLocalFile(const QMimeData* mime)
     if (!mime || !mime->hasUrls())
         return false;
     const QList<QUrl> urls = mime->urls();
-    return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return !localPath(url).isEmpty(); });
+    return std::any_of(urls.begin(), urls.end(),
+                       [](const QUrl& url) { return !localPath(url).isEmpty(); });
 }
 
 // Takes the files as a copy, never as a move: the drag source must not delete what it dropped.

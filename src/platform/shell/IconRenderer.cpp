@@ -9,7 +9,7 @@ namespace glyph {
 bool IconRenderer::Identity::operator==(const Identity& o) const
 {
     return device == o.device && inode == o.inode && size == o.size
-        && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+           && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
 }
 
 std::optional<IconRenderer::Identity> IconRenderer::identityOf(const QByteArray& path)

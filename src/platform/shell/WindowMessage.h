@@ -10,7 +10,6 @@ class QObject;
 
 namespace glyph {
 
-
 class WindowMessageEvent : public QEvent {
 public:
     WindowMessageEvent(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam);

@@ -32,7 +32,10 @@ public:
 // A file-system operation failed; the message is the system's error text.
 class EInOutError : public Exception {
 public:
-    EInOutError(QString message, int errorCode) : Exception(std::move(message)), ErrorCode(errorCode) {}
+    EInOutError(QString message, int errorCode)
+        : Exception(std::move(message)), ErrorCode(errorCode)
+    {
+    }
     static EInOutError fromErrno(int errorCode);
     const int ErrorCode;
 };
@@ -45,7 +48,9 @@ class EStreamError : public Exception {
 class EFCreateError : public EStreamError {
 public:
     explicit EFCreateError(const QString& path)
-        : EStreamError(QStringLiteral("ファイル %1 を作成できません").arg(path)) {}
+        : EStreamError(QStringLiteral("ファイル %1 を作成できません").arg(path))
+    {
+    }
 };
 
 // Writing to a file failed part-way (disk full, I/O error).

@@ -16,7 +16,8 @@ bool isAscii(QByteArrayView bytes)
 // Code page 932 through Qt's ICU codecs (plain Shift_JIS where that name is missing).
 const char* shiftJisName()
 {
-    static const char* const name = QStringDecoder("windows-31j").isValid() ? "windows-31j" : "Shift_JIS";
+    static const char* const name =
+        QStringDecoder("windows-31j").isValid() ? "windows-31j" : "Shift_JIS";
     return name;
 }
 

@@ -16,7 +16,8 @@ bool isOctal(char c)
 bool isUnder(const QByteArray& path, const char* top)
 {
     const QByteArrayView prefix(top);
-    return path.startsWith(prefix) && (path.size() == prefix.size() || path.at(prefix.size()) == '/');
+    return path.startsWith(prefix)
+           && (path.size() == prefix.size() || path.at(prefix.size()) == '/');
 }
 
 VolumeKind kindOf(const MountInfoEntry& entry, const VolumeProbe& probe)
@@ -35,9 +36,10 @@ QByteArray decodeMountInfoField(QByteArrayView field)
     QByteArray out;
     out.reserve(field.size());
     for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && isOctal(field[i + 1]) && isOctal(field[i + 2])
-            && isOctal(field[i + 3])) {
-            out.append(char(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0')));
+        if (field[i] == '\\' && i + 3 < field.size() && isOctal(field[i + 1])
+            && isOctal(field[i + 2]) && isOctal(field[i + 3])) {
+            out.append(char(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3)
+                            | (field[i + 3] - '0')));
             i += 3;
         } else {
             out.append(field[i]);
@@ -48,7 +50,8 @@ QByteArray decodeMountInfoField(QByteArrayView field)
 
 std::vector<MountInfoEntry> parseMountInfo(QByteArrayView text)
 {
-    // "id parent major:minor root mount-point options [optional fields...] - type source super-options"
+    // "id parent major:minor root mount-point options [optional fields...] - type source
+    // super-options"
     std::vector<MountInfoEntry> entries;
     for (const QByteArray& line : text.toByteArray().split('\n')) {
         const QList<QByteArray> fields = line.split(' ');
@@ -75,8 +78,9 @@ std::vector<MountInfoEntry> parseMountInfo(QByteArrayView text)
 bool isNetworkFileSystem(const QByteArray& fsType)
 {
     static const QByteArrayView network[] = {
-        "nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse.sshfs", "9p", "afs", "ceph",
-        "glusterfs", "fuse.glusterfs", "davfs", "fuse.davfs2", "fuse.rclone", "ncpfs", "coda",
+        "nfs",        "nfs4",        "cifs",        "smb3",  "smbfs",     "sshfs",
+        "fuse.sshfs", "9p",          "afs",         "ceph",  "glusterfs", "fuse.glusterfs",
+        "davfs",      "fuse.davfs2", "fuse.rclone", "ncpfs", "coda",
     };
     return std::find(std::begin(network), std::end(network), fsType) != std::end(network);
 }
@@ -84,10 +88,10 @@ bool isNetworkFileSystem(const QByteArray& fsType)
 bool isPseudoMount(const MountInfoEntry& entry)
 {
     static const QByteArrayView pseudo[] = {
-        "proc", "sysfs", "cgroup", "cgroup2", "devpts", "devtmpfs", "mqueue", "securityfs",
-        "debugfs", "tracefs", "pstore", "bpf", "configfs", "fusectl", "hugetlbfs", "autofs",
-        "binfmt_misc", "nsfs", "efivarfs", "rpc_pipefs", "selinuxfs", "fuse.gvfsd-fuse",
-        "fuse.portal",
+        "proc",     "sysfs",      "cgroup",    "cgroup2",         "devpts",      "devtmpfs",
+        "mqueue",   "securityfs", "debugfs",   "tracefs",         "pstore",      "bpf",
+        "configfs", "fusectl",    "hugetlbfs", "autofs",          "binfmt_misc", "nsfs",
+        "efivarfs", "rpc_pipefs", "selinuxfs", "fuse.gvfsd-fuse", "fuse.portal",
     };
     if (std::find(std::begin(pseudo), std::end(pseudo), entry.fsType) != std::end(pseudo))
         return true;

@@ -15,7 +15,7 @@ struct MountInfoEntry {
     unsigned minor = 0;
     QByteArray mountPoint; // escapes decoded
     QByteArray fsType;
-    QByteArray source;     // escapes decoded
+    QByteArray source; // escapes decoded
 };
 
 // One entry per well-formed line, in the table's order (the order of mounting).

@@ -13,7 +13,7 @@ enum class VolumeKind { Removable, Fixed, Network, Optical };
 struct MountedVolume {
     QByteArray path; // mount point, the file system's bytes
     VolumeKind kind = VolumeKind::Fixed;
-    QString label;   // empty when the volume has none
+    QString label; // empty when the volume has none
 };
 
 class MountTable {

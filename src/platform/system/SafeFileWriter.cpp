@@ -18,8 +18,8 @@ namespace {
 // and commit() would still rename the empty temporary over the target: check every step.
 void writeAndCommit(QSaveFile& file, const QByteArray& bytes)
 {
-    if (file.write(bytes) != bytes.size() || !file.flush() ||
-        file.error() != QFileDevice::NoError) {
+    if (file.write(bytes) != bytes.size() || !file.flush()
+        || file.error() != QFileDevice::NoError) {
         file.cancelWriting();
         throw EWriteError();
     }
@@ -43,8 +43,8 @@ bool takeAttributes(int fd, const struct stat& old)
     struct stat now = {};
     if (::fstat(fd, &now) != 0)
         return false;
-    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
-        ::fchown(fd, old.st_uid, old.st_gid) != 0)
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid)
+        && ::fchown(fd, old.st_uid, old.st_gid) != 0)
         return false;
     return ::fchmod(fd, old.st_mode & 07777) == 0; // after fchown, which clears set-id bits
 }
@@ -52,8 +52,8 @@ bool takeAttributes(int fd, const struct stat& old)
 // Puts `bytes` in place of the file's contents: from the start, then cut to their length.
 bool overwrite(QFile& file, const QByteArray& bytes)
 {
-    return file.seek(0) && file.write(bytes) == bytes.size() && file.resize(bytes.size()) &&
-           file.error() == QFileDevice::NoError;
+    return file.seek(0) && file.write(bytes) == bytes.size() && file.resize(bytes.size())
+           && file.error() == QFileDevice::NoError;
 }
 
 // Writes over the existing file itself, keeping its old bytes in memory and writing them back

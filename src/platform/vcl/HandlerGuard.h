@@ -9,8 +9,7 @@
 
 namespace glyph {
 
-template <typename Handler>
-void guarded(Handler&& handler) noexcept
+template <typename Handler> void guarded(Handler&& handler) noexcept
 {
     try {
         std::forward<Handler>(handler)();

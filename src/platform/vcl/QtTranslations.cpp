@@ -13,8 +13,8 @@ bool installQtTranslations()
 {
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     auto translator = std::make_unique<QTranslator>();
-    if (!translator->load(QStringLiteral("qtbase_ja"), folder) ||
-        !QCoreApplication::installTranslator(translator.get())) {
+    if (!translator->load(QStringLiteral("qtbase_ja"), folder)
+        || !QCoreApplication::installTranslator(translator.get())) {
         std::fprintf(stderr,
                      "glyphbrowser: Qt's Japanese translations (qtbase_ja) were not found in %s; "
                      "standard dialogs stay in English (Debian package qt6-translations-l10n)\n",

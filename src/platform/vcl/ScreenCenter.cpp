@@ -24,7 +24,8 @@ QPoint centredFrame(const QWidget& window, QSize frame)
 // centres that frame if the estimate was wrong.
 class FrameCorrection : public QObject {
 public:
-    FrameCorrection(QWidget& window, QPoint placed) : QObject(&window), window_(&window), placed_(placed)
+    FrameCorrection(QWidget& window, QPoint placed)
+        : QObject(&window), window_(&window), placed_(placed)
     {
         // The platform window exists from the widget's show event on (creating it here through
         // winId() would mark the window native, and Qt would then give every control of its
@@ -70,7 +71,8 @@ private:
 void centreOnScreen(QWidget& window, QSize frameExtra)
 {
     // A window already on the screen knows its frame; otherwise the estimate stands in.
-    const QSize frame = window.isVisible() ? window.frameGeometry().size() : window.size() + frameExtra;
+    const QSize frame =
+        window.isVisible() ? window.frameGeometry().size() : window.size() + frameExtra;
     const QPoint placed = centredFrame(window, frame);
     window.move(placed);
     if (!window.isVisible())

@@ -1,7 +1,7 @@
 #include "platform/vcl/TBitmap.h"
 
-#include "platform/vcl/BmpFormat.h"
 #include "platform/system/SafeFileWriter.h"
+#include "platform/vcl/BmpFormat.h"
 
 #include <QPainter>
 

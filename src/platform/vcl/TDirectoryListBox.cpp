@@ -1,10 +1,10 @@
 #include "platform/vcl/TDirectoryListBox.h"
 
-#include "platform/vcl/BrowserGlyphs.h"
 #include "platform/system/DirectoryReader.h"
 #include "platform/system/FileNameText.h"
-#include "platform/vcl/HandlerGuard.h"
 #include "platform/system/PathBytes.h"
+#include "platform/vcl/BrowserGlyphs.h"
+#include "platform/vcl/HandlerGuard.h"
 
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
@@ -123,7 +123,8 @@ void TDirectoryListBox::build(const QByteArray& directory,
 {
     directory_ = directory;
     clear();
-    auto addLine = [this](const QString& text, const QByteArray& path, int depth, glyph::FolderGlyph glyph) {
+    auto addLine = [this](const QString& text, const QByteArray& path, int depth,
+                          glyph::FolderGlyph glyph) {
         auto* line = new QListWidgetItem(glyph::folderGlyph(glyph), text, this);
         line->setData(PathRole, path);
         line->setData(DepthRole, depth);
@@ -132,7 +133,8 @@ void TDirectoryListBox::build(const QByteArray& directory,
     // The root, then one line per component of the path; the last of them is the current one.
     const QList<QByteArray> components = directory.split('/').mid(1);
     const int depthOfCurrent = directory == "/" ? 0 : int(components.size());
-    addLine(QStringLiteral("/"), "/", 0, depthOfCurrent == 0 ? glyph::FolderGlyph::Current : glyph::FolderGlyph::Open);
+    addLine(QStringLiteral("/"), "/", 0,
+            depthOfCurrent == 0 ? glyph::FolderGlyph::Current : glyph::FolderGlyph::Open);
     QByteArray path;
     for (int i = 0; i < depthOfCurrent; ++i) {
         path += '/' + components[i];
@@ -141,8 +143,8 @@ void TDirectoryListBox::build(const QByteArray& directory,
     }
     const int currentRow = count() - 1;
     for (const glyph::FileNameEntry& subdirectory : subdirectories)
-        addLine(subdirectory.text, glyph::joinPath(directory, subdirectory.name), depthOfCurrent + 1,
-                glyph::FolderGlyph::Closed);
+        addLine(subdirectory.text, glyph::joinPath(directory, subdirectory.name),
+                depthOfCurrent + 1, glyph::FolderGlyph::Closed);
 
     setCurrentRow(currentRow);
     scrollToItem(item(currentRow));

@@ -43,7 +43,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void build(const QByteArray& directory, const std::vector<glyph::FileNameEntry>& subdirectories);
+    void build(const QByteArray& directory,
+               const std::vector<glyph::FileNameEntry>& subdirectories);
 
     QByteArray directory_;
     QPointer<TFileListBox> fileList_;

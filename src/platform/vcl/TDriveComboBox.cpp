@@ -1,16 +1,17 @@
 #include "platform/vcl/TDriveComboBox.h"
 
-#include "platform/vcl/BrowserGlyphs.h"
 #include "platform/system/FileNameText.h"
-#include "platform/vcl/HandlerGuard.h"
 #include "platform/system/PathBytes.h"
+#include "platform/vcl/BrowserGlyphs.h"
+#include "platform/vcl/HandlerGuard.h"
 
 TDriveComboBox::TDriveComboBox(QWidget* parent)
     : QComboBox(parent), table_(std::make_unique<glyph::SystemMountTable>())
 {
     setEditable(false);
     // activated: the user's choice by mouse, key or wheel, never a change made in code.
-    connect(this, &QComboBox::activated, this, [this](int index) { glyph::guarded([&] { chooseVolume(index); }); });
+    connect(this, &QComboBox::activated, this,
+            [this](int index) { glyph::guarded([&] { chooseVolume(index); }); });
     reload();
 }
 
@@ -26,7 +27,8 @@ void TDriveComboBox::setDirList(TDirectoryListBox* dirList)
     dirList_ = dirList;
     if (!dirList_)
         return;
-    following_ = connect(dirList_, &TDirectoryListBox::directoryChanged, this, &TDriveComboBox::follow);
+    following_ =
+        connect(dirList_, &TDirectoryListBox::directoryChanged, this, &TDriveComboBox::follow);
     follow(dirList_->Directory());
 }
 
@@ -48,7 +50,8 @@ void TDriveComboBox::chooseVolume(int index)
 
 void TDriveComboBox::showPopup()
 {
-    const QByteArray shown = currentIndex() >= 0 ? volumes_[size_t(currentIndex())].path : QByteArray();
+    const QByteArray shown =
+        currentIndex() >= 0 ? volumes_[size_t(currentIndex())].path : QByteArray();
     reload();
     if (const int index = indexOfPath(shown); index >= 0)
         setCurrentIndex(index);

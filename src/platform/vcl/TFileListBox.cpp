@@ -2,10 +2,10 @@
 
 #include "platform/system/DirectoryReader.h"
 #include "platform/system/FileNameText.h"
-#include "platform/vcl/HandlerGuard.h"
 #include "platform/system/PathBytes.h"
-#include "platform/vcl/WaitCursor.h"
 #include "platform/system/WildcardMask.h"
+#include "platform/vcl/HandlerGuard.h"
+#include "platform/vcl/WaitCursor.h"
 
 #include <QEvent>
 
@@ -17,7 +17,8 @@ constexpr size_t WaitCursorFrom = 101;
 } // namespace
 
 TFileListBox::TFileListBox(QWidget* parent)
-    : QListView(parent), model_(new glyph::FileNameListModel(this)), directory_(glyph::currentDirectory())
+    : QListView(parent), model_(new glyph::FileNameListModel(this)),
+      directory_(glyph::currentDirectory())
 {
     setModel(model_);
     setSelectionMode(SingleSelection);
@@ -120,7 +121,8 @@ void TFileListBox::showEvent(QShowEvent* event)
     glyph::guarded([this] { ReadFileNames(); });
 }
 
-void TFileListBox::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+void TFileListBox::selectionChanged(const QItemSelection& selected,
+                                    const QItemSelection& deselected)
 {
     QListView::selectionChanged(selected, deselected);
     const QModelIndexList rows = selectionModel()->selectedIndexes();

@@ -58,7 +58,10 @@ public:
     void ReadFileNames();
 
     // Tests watch a reading: called after each name is taken, with its position.
-    void setEntryObserverForTesting(std::function<void(int)> observer) { observer_ = std::move(observer); }
+    void setEntryObserverForTesting(std::function<void(int)> observer)
+    {
+        observer_ = std::move(observer);
+    }
 
 signals:
     // The list was read again, or the user moved the selection to another line.
@@ -66,7 +69,8 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;

@@ -6,7 +6,8 @@ TFilterComboBox::TFilterComboBox(QWidget* parent) : QComboBox(parent)
 {
     setEditable(false);
     // activated: the user's choice by mouse, key or wheel, never a change made in code.
-    connect(this, &QComboBox::activated, this, [this](int index) { glyph::guarded([&] { choose(index); }); });
+    connect(this, &QComboBox::activated, this,
+            [this](int index) { glyph::guarded([&] { choose(index); }); });
     setFilter(QStringLiteral("すべてのファイル (*.*)|*.*"));
 }
 

@@ -115,7 +115,8 @@ QWidget* TForm::controlFor(QWidget* widget) const
     }
     // An editor inside an item view (a caption being edited) counts as the view itself.
     for (QWidget* w = widget->parentWidget(); w && w != this; w = w->parentWidget()) {
-        if (auto* view = qobject_cast<QAbstractItemView*>(w); view && view->viewport()->isAncestorOf(widget))
+        if (auto* view = qobject_cast<QAbstractItemView*>(w);
+            view && view->viewport()->isAncestorOf(widget))
             return view;
     }
     return widget;

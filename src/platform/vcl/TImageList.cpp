@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cmath>
 
-
 namespace {
 
 QImage atSize(const QImage& image, int width, int height)
@@ -123,7 +122,8 @@ QPixmap TImageList::pixmap(int index, qreal ratio) const
     const int pixels = pixelsFor(side, ratio);
     if (pixels <= side)
         return pixmap(index);
-    const QString key = QStringLiteral("glyph-sharper-%1-%2-%3").arg(generation_).arg(index).arg(pixels);
+    const QString key =
+        QStringLiteral("glyph-sharper-%1-%2-%3").arg(generation_).arg(index).arg(pixels);
     QPixmap shown;
     if (QPixmapCache::find(key, &shown))
         return shown;

@@ -57,7 +57,6 @@ public:
     using AddFault = std::function<void(int position)>;
     static void setAddFaultForTesting(AddFault fault);
 
-
 private:
     int width_;
     int height_;

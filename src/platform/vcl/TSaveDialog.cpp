@@ -2,8 +2,8 @@
 
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -123,19 +123,18 @@ QStringList qtNameFilters(const QString& filter)
         const QString patterns =
             QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')).simplified();
         const qsizetype open = description.lastIndexOf(QLatin1Char('('));
-        const bool named = description.endsWith(QLatin1Char(')')) && open >= 0 &&
-                           description.mid(open + 1, description.size() - open - 2).simplified() ==
-                               patterns;
-        filters << (named ? description : description + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+        const bool named =
+            description.endsWith(QLatin1Char(')')) && open >= 0
+            && description.mid(open + 1, description.size() - open - 2).simplified() == patterns;
+        filters << (named ? description
+                          : description + QStringLiteral(" (") + patterns + QLatin1Char(')'));
     }
     return filters;
 }
 
 } // namespace
 
-TSaveDialog::TSaveDialog(QObject* parent) : QObject(parent)
-{
-}
+TSaveDialog::TSaveDialog(QObject* parent) : QObject(parent) {}
 
 bool TSaveDialog::Execute()
 {

@@ -14,6 +14,12 @@ TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent), text_(new QLabel(t
     setSizeGripEnabled(true);
 }
 
-QString TStatusBar::SimpleText() const { return text_->text(); }
+QString TStatusBar::SimpleText() const
+{
+    return text_->text();
+}
 
-void TStatusBar::setSimpleText(const QString& text) { text_->setText(text); }
+void TStatusBar::setSimpleText(const QString& text)
+{
+    text_->setText(text);
+}

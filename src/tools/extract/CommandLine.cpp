@@ -105,7 +105,8 @@ namespace {
 // Decimal digits only, 1 to `most`.
 std::optional<int> parseNumber(const std::string& text, int most)
 {
-    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty() || text.size() > 5
+        || text.find_first_not_of("0123456789") != std::string::npos)
         return std::nullopt;
     const int value = std::stoi(text);
     if (value < 1 || value > most)
@@ -113,7 +114,8 @@ std::optional<int> parseNumber(const std::string& text, int most)
     return value;
 }
 
-constexpr std::array kValueOptions = {"--png", "--png-all", "--ico", "--icon", "--group", "--thumbnail"};
+constexpr std::array kValueOptions = {"--png",  "--png-all", "--ico",
+                                      "--icon", "--group",   "--thumbnail"};
 
 // For "--option VALUE" and "--option=VALUE": the option's name and its value.
 struct OptionArgument {
@@ -154,8 +156,8 @@ bool setOutput(ExtractCommand& command, Output output, const std::string& name,
 bool checkCommand(const ExtractCommand& command, std::string& error)
 {
     if (command.thumbnailSize) {
-        if (command.output != Output::None || command.listing != Listing::Icons || command.icon ||
-            command.group || command.cursors) {
+        if (command.output != Output::None || command.listing != Listing::Icons || command.icon
+            || command.group || command.cursors) {
             error = "--thumbnail takes no other option";
             return false;
         }
@@ -228,11 +230,13 @@ std::optional<ExtractCommand> parseCommandLine(const std::vector<std::string>& a
         } else if (name == "--ico") {
             ok = setOutput(command, Output::Ico, name, value, error);
         } else if (name == "--icon") {
-            const auto number = value ? parseNumber(*value, int(glyph::kMaxIconsPerFile)) : std::nullopt;
+            const auto number =
+                value ? parseNumber(*value, int(glyph::kMaxIconsPerFile)) : std::nullopt;
             if (number)
                 command.icon = size_t(*number);
             else
-                error = "--icon needs an icon number from 1 to " + std::to_string(glyph::kMaxIconsPerFile);
+                error = "--icon needs an icon number from 1 to "
+                        + std::to_string(glyph::kMaxIconsPerFile);
             ok = number.has_value();
         } else if (name == "--group") {
             if (value && !value->empty())

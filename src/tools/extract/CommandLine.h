@@ -25,12 +25,12 @@ struct ExtractCommand {
     std::vector<std::string> files; // as given (file names are bytes)
     Listing listing = Listing::Icons;
     Output output = Output::None;
-    std::string outputDir;              // DIR of the output option; "-" for standard output
-    std::optional<size_t> icon;         // --icon N, from 1
-    std::optional<std::string> group;   // --group NAME, as the listing writes it
-    bool cursors = false;               // --cursors
-    std::optional<int> thumbnailSize;   // --thumbnail SIZE: write `thumbnailOutput` instead
-    std::string thumbnailOutput;        // the thumbnail's PNG file
+    std::string outputDir;            // DIR of the output option; "-" for standard output
+    std::optional<size_t> icon;       // --icon N, from 1
+    std::optional<std::string> group; // --group NAME, as the listing writes it
+    bool cursors = false;             // --cursors
+    std::optional<int> thumbnailSize; // --thumbnail SIZE: write `thumbnailOutput` instead
+    std::string thumbnailOutput;      // the thumbnail's PNG file
 
     bool toStandardOutput() const { return output != Output::None && outputDir == "-"; }
 };

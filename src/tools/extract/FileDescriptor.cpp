@@ -43,8 +43,9 @@ bool writeLoop(int fd, std::string_view bytes, long long offset)
     size_t done = 0;
     while (done < bytes.size()) {
         const size_t rest = bytes.size() - done;
-        const ssize_t n = offset < 0 ? ::write(fd, bytes.data() + done, rest)
-                                     : ::pwrite(fd, bytes.data() + done, rest, off_t(offset) + off_t(done));
+        const ssize_t n =
+            offset < 0 ? ::write(fd, bytes.data() + done, rest)
+                       : ::pwrite(fd, bytes.data() + done, rest, off_t(offset) + off_t(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)

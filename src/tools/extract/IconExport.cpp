@@ -78,8 +78,8 @@ std::vector<NamedFile> imagePngFiles(glyph::IconImages& images, const std::strin
         std::string name = number + "-";
         if (shared[{info->width, info->height, info->bpp}] > 1)
             name += std::to_string(i + 1) + "-";
-        name += std::to_string(info->width) + "x" + std::to_string(info->height) + "-" +
-                std::to_string(info->bpp) + ".png";
+        name += std::to_string(info->width) + "x" + std::to_string(info->height) + "-"
+                + std::to_string(info->bpp) + ".png";
         files.push_back({std::move(name), std::move(*png)});
     }
     return files;

@@ -47,8 +47,8 @@ void appendHex(std::string& out, uint8_t byte)
 // rest of a terminal line.
 bool isHiddenControl(uint32_t cp)
 {
-    return (cp >= 0x80 && cp <= 0x9F) || (cp >= 0x202A && cp <= 0x202E) ||
-           (cp >= 0x2066 && cp <= 0x2069);
+    return (cp >= 0x80 && cp <= 0x9F) || (cp >= 0x202A && cp <= 0x202E)
+           || (cp >= 0x2066 && cp <= 0x2069);
 }
 
 void appendCodePoint(std::string& out, uint32_t cp)
@@ -105,12 +105,12 @@ std::string imageField(const std::optional<glyph::ChosenImage>& image)
 {
     if (!image)
         return "-";
-    return std::to_string(image->position) + ":" + std::to_string(image->width) + "x" +
-           std::to_string(image->height) + "x" + std::to_string(image->bpp);
+    return std::to_string(image->position) + ":" + std::to_string(image->width) + "x"
+           + std::to_string(image->height) + "x" + std::to_string(image->bpp);
 }
 
-std::string imageLines(const std::string& number, const std::string& group, glyph::IconImages& images,
-                       int largeSize, int smallSize)
+std::string imageLines(const std::string& number, const std::string& group,
+                       glyph::IconImages& images, int largeSize, int smallSize)
 {
     const auto large = images.chosen(largeSize), small = images.chosen(smallSize);
     const auto mark = [](const std::optional<glyph::ChosenImage>& shown, size_t index) {
@@ -122,13 +122,13 @@ std::string imageLines(const std::string& number, const std::string& group, glyp
         const auto& info = images.info(i);
         std::string size = "-", type = "-";
         if (info) {
-            size = std::to_string(info->width) + "x" + std::to_string(info->height) + "x" +
-                   std::to_string(info->bpp);
+            size = std::to_string(info->width) + "x" + std::to_string(info->height) + "x"
+                   + std::to_string(info->bpp);
             type = info->encoding == glyph::ImageEncoding::Png ? "png" : "dib";
         }
-        lines += number + "\t" + group + "\t" + std::to_string(i + 1) + "\t" + size + "\t" + type + "\t" +
-                 (range ? std::to_string(range->length) : std::string("-")) + "\t" + mark(large, i) +
-                 "\t" + mark(small, i) + "\n";
+        lines += number + "\t" + group + "\t" + std::to_string(i + 1) + "\t" + size + "\t" + type
+                 + "\t" + (range ? std::to_string(range->length) : std::string("-")) + "\t"
+                 + mark(large, i) + "\t" + mark(small, i) + "\n";
     }
     return lines;
 }

@@ -21,7 +21,7 @@ std::string imageField(const std::optional<glyph::ChosenImage>& image);
 std::string escapeField(const std::string& text);
 
 // --images: the lines of icon `number`'s images (see the help text), one per directory entry.
-std::string imageLines(const std::string& number, const std::string& group, glyph::IconImages& images,
-                       int largeSize, int smallSize);
+std::string imageLines(const std::string& number, const std::string& group,
+                       glyph::IconImages& images, int largeSize, int smallSize);
 
 } // namespace glyph

@@ -35,11 +35,14 @@ public:
     bool commit(std::string& error);
 
 private:
-    OutputDirectory(FileDescriptor dir, std::string path) : dir_(std::move(dir)), path_(std::move(path)) {}
+    OutputDirectory(FileDescriptor dir, std::string path)
+        : dir_(std::move(dir)), path_(std::move(path))
+    {
+    }
     void removeStaged();
 
     FileDescriptor dir_;
-    std::string path_;                                       // as given, for messages
+    std::string path_;                                        // as given, for messages
     std::vector<std::pair<std::string, std::string>> staged_; // temporary name, final name
 };
 

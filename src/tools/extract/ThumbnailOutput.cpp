@@ -19,7 +19,8 @@ bool sameFile(const struct stat& a, const struct stat& b)
 // Removes `path` if it is still the file `fd` has open (and not something put there since).
 void removeIfOurs(const std::string& path, int fd)
 {
-    struct stat ours {}, now {};
+    struct stat ours {
+    }, now{};
     if (::fstat(fd, &ours) == 0 && ::lstat(path.c_str(), &now) == 0 && sameFile(ours, now))
         ::unlink(path.c_str());
 }
@@ -46,12 +47,14 @@ bool readAll(int fd, std::string& bytes, off_t size)
 // Writes `bytes` as the whole file; false with errno set.
 bool replaceContents(int fd, std::string_view bytes)
 {
-    return writeAllAt(fd, bytes, 0) && ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fsync(fd) == 0;
+    return writeAllAt(fd, bytes, 0) && ::ftruncate(fd, off_t(bytes.size())) == 0
+           && ::fsync(fd) == 0;
 }
 
 bool createNew(const std::string& path, std::string_view bytes, std::string& error)
 {
-    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    FileDescriptor file(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!file.valid()) {
         error = systemError("cannot create " + path, errno);
         return false;
@@ -90,8 +93,8 @@ bool overwrite(const std::string& path, const struct stat& seen, std::string_vie
     }
     // Reserve the space first where the file system can: a full disk then fails before a byte of
     // the old contents changes.
-    if (bytes.size() > old.size() && ::fallocate(file.get(), 0, 0, off_t(bytes.size())) != 0 &&
-        errno != EOPNOTSUPP && errno != ENOSYS) {
+    if (bytes.size() > old.size() && ::fallocate(file.get(), 0, 0, off_t(bytes.size())) != 0
+        && errno != EOPNOTSUPP && errno != ENOSYS) {
         error = systemError("cannot write " + path, errno);
         // A partial reservation may have lengthened the file: give it back its old length.
         if (::ftruncate(file.get(), opened.st_size) != 0)

@@ -87,8 +87,8 @@ std::optional<std::vector<size_t>> selectIcons(const IconFile& file, const Extra
     const size_t count = file.iconCount();
     if (command.icon) {
         if (*command.icon > count) {
-            fail(2, path + " has " + std::to_string(count) + " icons: there is no icon " +
-                        std::to_string(*command.icon));
+            fail(2, path + " has " + std::to_string(count) + " icons: there is no icon "
+                        + std::to_string(*command.icon));
             return std::nullopt;
         }
         return std::vector<size_t>{*command.icon - 1};
@@ -111,7 +111,8 @@ int runFile(const ExtractCommand& command, const std::string& path, const std::s
             std::string& out)
 {
     std::string whyNot, error;
-    const glyph::IconKind kind = command.cursors ? glyph::IconKind::Cursors : glyph::IconKind::Icons;
+    const glyph::IconKind kind =
+        command.cursors ? glyph::IconKind::Cursors : glyph::IconKind::Icons;
     const auto file = IconFile::open(path.c_str(), &whyNot, kind);
     if (!file)
         return fail(1, "cannot read " + path + ": " + whyNot);
@@ -121,10 +122,12 @@ int runFile(const ExtractCommand& command, const std::string& path, const std::s
 
     const bool toStandardOutput = command.toStandardOutput();
     if (toStandardOutput && icons->size() != 1)
-        return fail(2, "standard output takes one icon; " + path + " has " + std::to_string(icons->size()) +
-                           " (choose one with --icon or --group)");
+        return fail(2, "standard output takes one icon; " + path + " has "
+                           + std::to_string(icons->size())
+                           + " (choose one with --icon or --group)");
     std::optional<OutputDirectory> dir;
-    if (command.output != Output::None && !toStandardOutput && !(dir = OutputDirectory::open(outputDir, error)))
+    if (command.output != Output::None && !toStandardOutput
+        && !(dir = OutputDirectory::open(outputDir, error)))
         return fail(1, error);
     FileSink sink(std::move(dir));
 
@@ -136,8 +139,8 @@ int runFile(const ExtractCommand& command, const std::string& path, const std::s
         const std::string number = std::to_string(k + 1);
         const std::string group = groupField(file->groupName(k));
         if (command.listing == Listing::Icons) {
-            listing += number + "\t" + group + "\t" + imageField(images.chosen(kLargeSize)) + "\t" +
-                       imageField(images.chosen(kSmallSize)) + "\n";
+            listing += number + "\t" + group + "\t" + imageField(images.chosen(kLargeSize)) + "\t"
+                       + imageField(images.chosen(kSmallSize)) + "\n";
             ++lines;
         } else {
             lines += images.entries().size();
@@ -154,11 +157,11 @@ int runFile(const ExtractCommand& command, const std::string& path, const std::s
             std::vector<size_t> failed;
             files = imagePngFiles(images, number, failed);
             for (size_t position : failed)
-                status = fail(1, path + ": image " + std::to_string(position) + " of icon " + number +
-                                     " cannot be decoded");
+                status = fail(1, path + ": image " + std::to_string(position) + " of icon " + number
+                                     + " cannot be decoded");
             if (toStandardOutput && files.size() + failed.size() != 1)
-                return fail(2, "standard output takes one image; icon " + number + " of " + path + " has " +
-                                   std::to_string(files.size() + failed.size()));
+                return fail(2, "standard output takes one image; icon " + number + " of " + path
+                                   + " has " + std::to_string(files.size() + failed.size()));
         } else if (command.output == Output::Png) {
             for (const int size : {kLargeSize, kSmallSize}) {
                 auto png = shownPng(number, size, images);
@@ -193,7 +196,9 @@ int runExtract(int argc, char** argv)
     if (command->help)
         return writeStandardOutput(kExtractHelp, error) ? 0 : fail(1, error);
     if (command->version)
-        return writeStandardOutput(std::string(kProgram) + " " + GLYPH_VERSION + "\n", error) ? 0 : fail(1, error);
+        return writeStandardOutput(std::string(kProgram) + " " + GLYPH_VERSION + "\n", error)
+                   ? 0
+                   : fail(1, error);
 
     if (command->thumbnailSize) {
         std::string whyNot;
@@ -205,12 +210,14 @@ int runExtract(int argc, char** argv)
 
     // Several FILEs write into DIR/1, DIR/2, ...: DIR is made first.
     const bool several = command->files.size() > 1;
-    if (several && command->output != Output::None && !OutputDirectory::open(command->outputDir, error))
+    if (several && command->output != Output::None
+        && !OutputDirectory::open(command->outputDir, error))
         return fail(1, error);
     int status = 0;
     std::string out;
     for (size_t i = 0; i < command->files.size(); ++i) {
-        const std::string dir = several ? command->outputDir + "/" + std::to_string(i + 1) : command->outputDir;
+        const std::string dir =
+            several ? command->outputDir + "/" + std::to_string(i + 1) : command->outputDir;
         status = std::max(status, runFile(*command, command->files[i], dir, out));
     }
     if (command->toStandardOutput())

@@ -40,8 +40,8 @@ public:
     {
         if (!has(offset, 4))
             return std::nullopt;
-        return uint32_t(bytes_[offset]) | uint32_t(bytes_[offset + 1]) << 8 |
-               uint32_t(bytes_[offset + 2]) << 16 | uint32_t(bytes_[offset + 3]) << 24;
+        return uint32_t(bytes_[offset]) | uint32_t(bytes_[offset + 1]) << 8
+               | uint32_t(bytes_[offset + 2]) << 16 | uint32_t(bytes_[offset + 3]) << 24;
     }
     std::optional<int32_t> i32(uint64_t offset) const
     {
@@ -55,8 +55,8 @@ public:
     {
         if (!has(offset, 4))
             return std::nullopt;
-        return uint32_t(bytes_[offset]) << 24 | uint32_t(bytes_[offset + 1]) << 16 |
-               uint32_t(bytes_[offset + 2]) << 8 | uint32_t(bytes_[offset + 3]);
+        return uint32_t(bytes_[offset]) << 24 | uint32_t(bytes_[offset + 1]) << 16
+               | uint32_t(bytes_[offset + 2]) << 8 | uint32_t(bytes_[offset + 3]);
     }
 
     // The sub-span [offset, offset + length), or nullopt when it does not lie inside.

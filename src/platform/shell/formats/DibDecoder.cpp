@@ -45,9 +45,9 @@ private:
 
 uint32_t readPixelWord(const uint8_t* p, int bytes)
 {
-    return bytes == 2 ? uint32_t(p[0] | p[1] << 8)
-                      : uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                            uint32_t(p[3]) << 24;
+    return bytes == 2
+               ? uint32_t(p[0] | p[1] << 8)
+               : uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 class Decoder {
@@ -186,8 +186,8 @@ std::optional<DibLayout> readDibLayout(const ByteSource& source, ByteRange image
     if (!head)
         return std::nullopt;
     const auto layout = parseDibHeader(ByteReader(*head));
-    if (!layout || layout->colourEnd() > image.length
-        || image.offset > source.size() || dibBytes(*layout, image) > source.size() - image.offset)
+    if (!layout || layout->colourEnd() > image.length || image.offset > source.size()
+        || dibBytes(*layout, image) > source.size() - image.offset)
         return std::nullopt;
     return layout;
 }

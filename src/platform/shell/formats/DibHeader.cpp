@@ -24,8 +24,8 @@ std::optional<DibLayout> parseDibHeader(const ByteReader& head)
 
     DibLayout layout;
     const int64_t height = int64_t(header->height) / 2;
-    if (header->width < 1 || header->width > kMaxImageSide || height == 0 ||
-        height < -kMaxImageSide || height > kMaxImageSide)
+    if (header->width < 1 || header->width > kMaxImageSide || height == 0 || height < -kMaxImageSide
+        || height > kMaxImageSide)
         return std::nullopt;
     layout.width = header->width;
     layout.height = int(height < 0 ? -height : height);
@@ -54,9 +54,10 @@ std::optional<DibLayout> parseDibHeader(const ByteReader& head)
         if (compression == kCompressionBitFields) {
             // A plain BITMAPINFOHEADER is followed by three masks; longer headers hold them
             // (and, from 56 bytes on, an alpha mask, which a cut-short image may lack).
-            const auto masks = readFields<std::array<uint32_t, 3>>(head.bytes(), 52, [](FieldReader& f) {
-                return std::array<uint32_t, 3>{f.u32(40), f.u32(44), f.u32(48)};
-            });
+            const auto masks =
+                readFields<std::array<uint32_t, 3>>(head.bytes(), 52, [](FieldReader& f) {
+                    return std::array<uint32_t, 3>{f.u32(40), f.u32(44), f.u32(48)};
+                });
             if (!masks)
                 return std::nullopt;
             const uint32_t alpha = header->headerSize >= 56 ? head.u32(52).value_or(0) : 0;

@@ -18,8 +18,8 @@ constexpr uint64_t kDibHeaderBytes = 56;
 
 struct DibLayout {
     int width = 0;
-    int height = 0;      // of the image: half the stored height, which counts colour and mask
-    int bpp = 0;         // 1, 4, 8, 16, 24 or 32
+    int height = 0;       // of the image: half the stored height, which counts colour and mask
+    int bpp = 0;          // 1, 4, 8, 16, 24 or 32
     bool topDown = false; // a negative stored height
     // Channel masks (red, green, blue, alpha) for 16 and 32 bits per pixel.
     std::array<uint32_t, 4> channelMasks{};

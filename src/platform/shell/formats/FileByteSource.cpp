@@ -88,8 +88,8 @@ const FileByteSource::Block& FileByteSource::block(uint64_t index) const
     // A short read (the file shrank) keeps what arrived; reads beyond it fail.
     size_t done = 0;
     while (done < want) {
-        const ssize_t n = ::pread(fd_, victim->data.get() + done, size_t(want) - done,
-                                  off_t(start + done));
+        const ssize_t n =
+            ::pread(fd_, victim->data.get() + done, size_t(want) - done, off_t(start + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

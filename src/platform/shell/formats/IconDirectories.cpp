@@ -32,8 +32,14 @@ std::optional<GroupEntry> readGroupEntry(std::span<const uint8_t> bytes, IconKin
     if (!entry)
         return std::nullopt;
     // The stored byte count includes the hotspot, which a cursor file keeps in the entry.
-    IconEntryFields fields{sideByte(entry->width), sideByte(entry->height / 2u), 0, 0, 0, 0,
-                           entry->bytes >= CursorHotspot::kSize ? entry->bytes - uint32_t(CursorHotspot::kSize) : 0};
+    IconEntryFields fields{
+        sideByte(entry->width),
+        sideByte(entry->height / 2u),
+        0,
+        0,
+        0,
+        0,
+        entry->bytes >= CursorHotspot::kSize ? entry->bytes - uint32_t(CursorHotspot::kSize) : 0};
     return GroupEntry{fields, entry->id};
 }
 
@@ -67,7 +73,8 @@ std::optional<std::vector<DirectoryEntry>> readIcoDirectory(const ByteSource& so
         else
             entries.push_back({});
     }
-    if (header->reserved != 0 && (entries.empty() || !entries[0].image || entries[0].image->length == 0))
+    if (header->reserved != 0
+        && (entries.empty() || !entries[0].image || entries[0].image->length == 0))
         return std::nullopt;
     // An icon file counts as one icon even when the table was cut short.
     return entries;
@@ -81,12 +88,14 @@ std::vector<GroupEntry> readGroupEntries(const ByteSource& source, ByteRange gro
     if (!header)
         return entries;
     const uint64_t count = entriesThatFit(header->count, group.length, kGroupEntrySize);
-    const auto table = source.readBytes(group.offset + kDirectoryHeaderSize, count * kGroupEntrySize);
+    const auto table =
+        source.readBytes(group.offset + kDirectoryHeaderSize, count * kGroupEntrySize);
     if (!table)
         return entries;
     entries.reserve(size_t(count));
     for (uint64_t i = 0; i < count; ++i) {
-        const auto entry = readGroupEntry(std::span(*table).subspan(size_t(i * kGroupEntrySize)), kind);
+        const auto entry =
+            readGroupEntry(std::span(*table).subspan(size_t(i * kGroupEntrySize)), kind);
         if (!entry)
             break;
         entries.push_back(*entry);

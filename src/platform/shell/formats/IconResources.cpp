@@ -22,7 +22,8 @@ IconResources::IconResources(const ByteSource& source, IconKind kind)
     else if ((directory_ = openNeResources(source)))
         kind_ = ContainerKind::Ne;
     if (directory_) {
-        const uint16_t type = kind == IconKind::Icons ? kResourceTypeGroupIcon : kResourceTypeGroupCursor;
+        const uint16_t type =
+            kind == IconKind::Icons ? kResourceTypeGroupIcon : kResourceTypeGroupCursor;
         groups_ = directory_->list(type, kMaxIconsPerFile);
         return;
     }
@@ -53,7 +54,8 @@ GroupName IconResources::groupName(size_t group) const
     const auto chars = source_.readBytes(stored.chars.offset, stored.chars.length);
     if (!chars)
         return std::monostate();
-    std::string text = stored.utf16 ? utf16LeToUtf8(*chars) : std::string(chars->begin(), chars->end());
+    std::string text =
+        stored.utf16 ? utf16LeToUtf8(*chars) : std::string(chars->begin(), chars->end());
     nameBytes_ += text.size();
     return text;
 }
@@ -74,8 +76,9 @@ std::vector<DirectoryEntry> IconResources::groupEntries(size_t group) const
         return entries;
     const std::vector<IconById>& icons = iconsById();
     for (const GroupEntry& stored : readGroupEntries(source_, *groups_[group].data, iconKind_)) {
-        const auto it = std::lower_bound(icons.begin(), icons.end(), stored.id,
-                                         [](const IconById& icon, uint16_t v) { return icon.id < v; });
+        const auto it =
+            std::lower_bound(icons.begin(), icons.end(), stored.id,
+                             [](const IconById& icon, uint16_t v) { return icon.id < v; });
         DirectoryEntry& entry = entries.emplace_back(DirectoryEntry{stored.fields, std::nullopt});
         if (it == icons.end() || it->id != stored.id || !it->data)
             continue;
@@ -84,13 +87,15 @@ std::vector<DirectoryEntry> IconResources::groupEntries(size_t group) const
             continue;
         }
         // A cursor's resource starts with its hotspot; the image follows it.
-        const auto head = source_.readBytes(it->data->offset, std::min(it->data->length, CursorHotspot::kSize));
+        const auto head =
+            source_.readBytes(it->data->offset, std::min(it->data->length, CursorHotspot::kSize));
         const auto hotspot = head ? CursorHotspot::read(*head) : std::nullopt;
         if (!hotspot)
             continue;
         entry.fields.planes = hotspot->x;
         entry.fields.bitCount = hotspot->y;
-        entry.image = ByteRange{it->data->offset + CursorHotspot::kSize, it->data->length - CursorHotspot::kSize};
+        entry.image = ByteRange{it->data->offset + CursorHotspot::kSize,
+                                it->data->length - CursorHotspot::kSize};
     }
     return entries;
 }
@@ -99,7 +104,8 @@ const std::vector<IconResources::IconById>& IconResources::iconsById() const
 {
     if (!iconsById_) {
         std::vector<IconById> icons;
-        const uint16_t type = iconKind_ == IconKind::Icons ? kResourceTypeIcon : kResourceTypeCursor;
+        const uint16_t type =
+            iconKind_ == IconKind::Icons ? kResourceTypeIcon : kResourceTypeCursor;
         for (NamedResource& icon : directory_->list(type, SIZE_MAX)) {
             if (const auto* id = std::get_if<uint16_t>(&icon.name))
                 icons.push_back({*id, icon.data});

@@ -68,8 +68,8 @@ private:
     std::unique_ptr<ResourceDirectory> directory_;
     std::vector<NamedResource> groups_;
     std::vector<DirectoryEntry> icoEntries_;
-    // The RT_ICON (RT_CURSOR) resources sorted by ID (the first stored wins a duplicate), built on first use:
-    // a count of the groups never needs it.
+    // The RT_ICON (RT_CURSOR) resources sorted by ID (the first stored wins a duplicate), built on
+    // first use: a count of the groups never needs it.
     mutable std::optional<std::vector<IconById>> iconsById_;
     mutable uint64_t nameBytes_ = 0;
 };

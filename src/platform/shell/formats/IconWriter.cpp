@@ -63,7 +63,8 @@ void putDirectory(std::vector<uint8_t>& out, uint16_t type, std::span<const Plac
 
 } // namespace
 
-std::optional<std::vector<uint8_t>> encodeIconFile(uint16_t type, std::span<const StoredImage> images)
+std::optional<std::vector<uint8_t>> encodeIconFile(uint16_t type,
+                                                   std::span<const StoredImage> images)
 {
     if (images.size() > UINT16_MAX)
         return std::nullopt;

@@ -47,7 +47,8 @@ struct StoredImage {
 // but for its byte count, which is the length of its bytes; offsets follow the directory.
 // nullopt when the images do not fit the format: more than 65,535 of them, or a file of 4 GiB or
 // more (its offsets are 32-bit).
-std::optional<std::vector<uint8_t>> encodeIconFile(uint16_t type, std::span<const StoredImage> images);
+std::optional<std::vector<uint8_t>> encodeIconFile(uint16_t type,
+                                                   std::span<const StoredImage> images);
 
 // A BMP file (BITMAPFILEHEADER, BITMAPINFOHEADER) of 24 bits per pixel, rows bottom-up, of the
 // RGB of `argb` (0xAARRGGBB, rows top first; alpha ignored).

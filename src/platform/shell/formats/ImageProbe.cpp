@@ -40,7 +40,8 @@ std::optional<ImageInfo> probePng(std::span<const uint8_t> head)
     const auto png = PngHeader::read(head);
     if (!png)
         return std::nullopt;
-    if (png->width < 1 || png->width > kMaxImageSide || png->height < 1 || png->height > kMaxImageSide)
+    if (png->width < 1 || png->width > kMaxImageSide || png->height < 1
+        || png->height > kMaxImageSide)
         return std::nullopt;
     const auto bpp = pngBitsPerPixel(png->bitDepth, png->colourType);
     if (!bpp)
@@ -52,8 +53,8 @@ std::optional<ImageInfo> probePng(std::span<const uint8_t> head)
 
 bool hasPngSignature(std::span<const uint8_t> head)
 {
-    return head.size() >= kPngSignature.size() &&
-           std::equal(kPngSignature.begin(), kPngSignature.end(), head.begin());
+    return head.size() >= kPngSignature.size()
+           && std::equal(kPngSignature.begin(), kPngSignature.end(), head.begin());
 }
 
 std::optional<ImageInfo> probeImage(std::span<const uint8_t> head, uint64_t length)

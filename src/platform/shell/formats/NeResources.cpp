@@ -1,7 +1,7 @@
 #include "platform/shell/formats/NeResources.h"
 
-#include "platform/shell/formats/Structures.h"
 #include "platform/shell/formats/DosStub.h"
+#include "platform/shell/formats/Structures.h"
 
 #include <algorithm>
 
@@ -42,15 +42,17 @@ public:
             entriesSeen += entries;
             if (typeId == (kIntegerIdFlag | type)) {
                 for (uint64_t i = 0; i < entries && found.size() < limit; ++i) {
-                    const auto bytes = source_.readBytes(at + i * NeNameInfo::kSize, NeNameInfo::kSize);
+                    const auto bytes =
+                        source_.readBytes(at + i * NeNameInfo::kSize, NeNameInfo::kSize);
                     const auto nameInfo = bytes ? NeNameInfo::read(*bytes) : std::nullopt;
                     if (!nameInfo)
                         return found;
                     auto name = resourceName(nameInfo->id);
                     if (!name)
                         continue;
-                    found.push_back({std::move(*name), source_.clip(uint64_t(nameInfo->offset) << shift_,
-                                                                    uint64_t(nameInfo->length) << shift_)});
+                    found.push_back(
+                        {std::move(*name), source_.clip(uint64_t(nameInfo->offset) << shift_,
+                                                        uint64_t(nameInfo->length) << shift_)});
                 }
             }
             if (entriesSeen >= kMaxEntriesPerWalk || found.size() >= limit)

@@ -1,7 +1,7 @@
 #include "platform/shell/formats/PeResources.h"
 
-#include "platform/shell/formats/Structures.h"
 #include "platform/shell/formats/DosStub.h"
+#include "platform/shell/formats/Structures.h"
 
 #include <unordered_set>
 
@@ -151,13 +151,15 @@ private:
         const uint32_t count = uint32_t(header->namedEntries) + header->idEntries;
         for (uint32_t i = 0; i < count && walk.entriesRead < kMaxEntriesPerWalk; ++i) {
             ++walk.entriesRead;
-            const auto entryBytes = source_.readBytes(at + 16 + uint64_t(i) * 8, DirectoryEntry::kSize);
+            const auto entryBytes =
+                source_.readBytes(at + 16 + uint64_t(i) * 8, DirectoryEntry::kSize);
             const auto entry = entryBytes ? DirectoryEntry::read(*entryBytes) : std::nullopt;
             if (!entry)
                 return std::nullopt;
             if (entry->target & kSubdirectoryFlag)
                 continue; // a fourth level: not a language, look further
-            const auto dataBytes = source_.readBytes(root_ + entry->target, ResourceDataEntry::kSize);
+            const auto dataBytes =
+                source_.readBytes(root_ + entry->target, ResourceDataEntry::kSize);
             const auto data = dataBytes ? ResourceDataEntry::read(*dataBytes) : std::nullopt;
             if (!data)
                 continue;
@@ -198,7 +200,8 @@ std::unique_ptr<ResourceDirectory> openPeResources(const ByteSource& source)
     const auto magic = magicBytes ? Word::read(*magicBytes) : std::nullopt;
     if (!magic || !OptionalHeader::sizeNeeded(magic->value))
         return nullptr;
-    const auto headerBytes = source.readBytes(optionalHeader, OptionalHeader::sizeNeeded(magic->value));
+    const auto headerBytes =
+        source.readBytes(optionalHeader, OptionalHeader::sizeNeeded(magic->value));
     const auto header = headerBytes ? OptionalHeader::read(*headerBytes) : std::nullopt;
     if (!header || header->directoryCount < 3 || header->resourceRva == 0)
         return nullptr;
@@ -215,7 +218,8 @@ std::unique_ptr<ResourceDirectory> openPeResources(const ByteSource& source)
     std::vector<Section> sections;
     sections.reserve(size_t(count));
     for (uint64_t i = 0; i < count; ++i) {
-        const auto s = SectionHeader::read(std::span(*table).subspan(size_t(i * SectionHeader::kSize)));
+        const auto s =
+            SectionHeader::read(std::span(*table).subspan(size_t(i * SectionHeader::kSize)));
         if (!s)
             return nullptr;
         sections.push_back({s->virtualAddress, std::max(s->virtualSize, s->rawSize), s->rawOffset});

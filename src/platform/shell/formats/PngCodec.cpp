@@ -16,7 +16,10 @@ struct ContextDeleter {
 using Context = std::unique_ptr<spng_ctx, ContextDeleter>;
 
 // 16-bit sample to 8 bits, rounded to nearest (x / 257).
-uint32_t to8(uint16_t sample) { return (uint32_t(sample) + 128 - (sample >> 8)) >> 8; }
+uint32_t to8(uint16_t sample)
+{
+    return (uint32_t(sample) + 128 - (sample >> 8)) >> 8;
+}
 
 // Deflate never inflates beyond 1032 bytes per compressed byte (a 258-byte match in two bits).
 constexpr uint64_t kMaxDeflateRatio = 1032;

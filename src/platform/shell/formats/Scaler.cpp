@@ -30,8 +30,7 @@ struct Axis {
     uint64_t whole = 0;
 
     // Calls visit(index, weight) for every source pixel of target t, in source order.
-    template <typename Visit>
-    void forEach(size_t t, Visit visit) const
+    template <typename Visit> void forEach(size_t t, Visit visit) const
     {
         size_t k = first[t];
         const size_t end = first[t + 1];
@@ -160,11 +159,13 @@ ArgbPixels scale(const ArgbPixels& source, Read read, int width, int height)
     for (int y = 0; y < target.height; ++y) {
         std::fill(sums.begin(), sums.end(), 0);
         down.forEach(size_t(y), [&](int row, uint64_t weight) {
-            Line* line = lines[0].index == row ? &lines[0] : lines[1].index == row ? &lines[1] : nullptr;
+            Line* line = lines[0].index == row   ? &lines[0]
+                         : lines[1].index == row ? &lines[1]
+                                                 : nullptr;
             if (!line) {
                 line = lines[0].index < lines[1].index ? &lines[0] : &lines[1];
-                scaleAcross(source.pixels.data() + size_t(row) * size_t(source.width), read,
-                            across, targetWidth, *line);
+                scaleAcross(source.pixels.data() + size_t(row) * size_t(source.width), read, across,
+                            targetWidth, *line);
                 line->index = row;
             }
             for (size_t i = 0; i < sums.size(); ++i)
@@ -175,7 +176,8 @@ ArgbPixels scale(const ArgbPixels& source, Read read, int width, int height)
         for (size_t x = 0; x < targetWidth; ++x) {
             uint32_t pixel = 0;
             for (size_t i = 0; i < 4; ++i)
-                pixel = pixel << 8 | uint32_t(std::min<uint64_t>((sums[x * 4 + i] + total / 2) / total, 255));
+                pixel = pixel << 8
+                        | uint32_t(std::min<uint64_t>((sums[x * 4 + i] + total / 2) / total, 255));
             out[x] = pixel;
         }
     }
@@ -183,8 +185,7 @@ ArgbPixels scale(const ArgbPixels& source, Read read, int width, int height)
 }
 
 // `source` scaled to its fitPlacement in a size x size square of transparency.
-template <typename Read>
-ArgbPixels fit(const ArgbPixels& source, Read read, int size)
+template <typename Read> ArgbPixels fit(const ArgbPixels& source, Read read, int size)
 {
     size = std::max(size, 1);
     ArgbPixels canvas;
@@ -233,7 +234,8 @@ ArgbPixels fitToSquare(const ArgbPixels& straight, int size)
 {
     if (straight.width == size && straight.height == size)
         return straight;
-    return unpremultiplied(fit(straight, [](uint32_t pixel) { return premultiplyPixel(pixel); }, size));
+    return unpremultiplied(fit(
+        straight, [](uint32_t pixel) { return premultiplyPixel(pixel); }, size));
 }
 
 } // namespace glyph
