@@ -1,5 +1,6 @@
 #include "platform/vcl/TListView.h"
 
+#include "platform/system/Exceptions.h"
 #include "platform/vcl/HandlerGuard.h"
 #include "platform/vcl/TImageList.h"
 
@@ -12,20 +13,27 @@
 
 // --- items ----------------------------------------------------------------------------------
 
-int TListItem::ImageIndex() const { return items_->rows_[size_t(index_)].imageIndex; }
+int TListItem::ImageIndex() const { return items_->itemRow(index_).imageIndex; }
 
 void TListItem::SetImageIndex(int imageIndex)
 {
-    items_->rows_[size_t(index_)].imageIndex = imageIndex;
+    items_->itemRow(index_).imageIndex = imageIndex;
     items_->rowChanged(index_);
 }
 
-QString TListItem::Caption() const { return items_->rows_[size_t(index_)].caption; }
+QString TListItem::Caption() const { return items_->itemRow(index_).caption; }
 
 void TListItem::SetCaption(const QString& caption)
 {
-    items_->rows_[size_t(index_)].caption = caption;
+    items_->itemRow(index_).caption = caption;
     items_->rowChanged(index_);
+}
+
+TListItems::Row& TListItems::itemRow(int index)
+{
+    if (index < 0 || index >= Count())
+        throw EListError(index);
+    return rows_[size_t(index)];
 }
 
 void TListItems::Clear()

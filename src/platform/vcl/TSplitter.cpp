@@ -31,7 +31,7 @@ TSplitter::TSplitter(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
-void TSplitter::setAlign(const QString& align)
+void TSplitter::setAlign(Align align)
 {
     align_ = align;
     setCursor(vertical() ? Qt::SizeVerCursor : Qt::SizeHorCursor);
@@ -42,8 +42,10 @@ QWidget* TSplitter::ResizedControl() const
     auto* box = parentWidget() ? qobject_cast<QBoxLayout*>(parentWidget()->layout()) : nullptr;
     if (!box)
         return nullptr;
+    if (align_ == alClient)
+        return nullptr;
     const int at = box->indexOf(const_cast<TSplitter*>(this));
-    const bool before = align_ == QLatin1String("alLeft") || align_ == QLatin1String("alTop");
+    const bool before = align_ == alLeft || align_ == alTop;
     QLayoutItem* item = box->itemAt(before ? at - 1 : at + 1);
     return item ? item->widget() : nullptr;
 }
@@ -74,7 +76,7 @@ int TSplitter::candidateExtent(const QPoint& globalPos) const
     const QPoint delta = globalPos - pressAt_;
     int d = vertical() ? delta.y() : delta.x();
     // A bar right of or below its control grows it when moved away from it.
-    if (align_ == QLatin1String("alRight") || align_ == QLatin1String("alBottom"))
+    if (align_ == alRight || align_ == alBottom)
         d = -d;
     return qBound(MinimumExtent(), startExtent_ + d, MaximumExtent());
 }
@@ -88,11 +90,11 @@ void TSplitter::showLine(int extent)
         line_ = new SplitterLine(parentWidget());
     const QRect c = control->geometry();
     QRect r;
-    if (align_ == QLatin1String("alLeft"))
+    if (align_ == alLeft)
         r = QRect(c.left() + extent, y(), width(), height());
-    else if (align_ == QLatin1String("alRight"))
+    else if (align_ == alRight)
         r = QRect(c.right() + 1 - extent - width(), y(), width(), height());
-    else if (align_ == QLatin1String("alTop"))
+    else if (align_ == alTop)
         r = QRect(x(), c.top() + extent, width(), height());
     else
         r = QRect(x(), c.bottom() + 1 - extent - height(), width(), height());

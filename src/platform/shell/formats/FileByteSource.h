@@ -1,5 +1,5 @@
 #pragma once
-// A byte source over a regular file, read with pread through a small cache of 64 KiB blocks.
+// A byte source over a regular file, read with pread through a small cache of 16 KiB blocks.
 //
 // Opening never blocks and never reads a non-regular file: the path is opened with O_NONBLOCK and
 // the descriptor is checked with fstat, so a FIFO, a directory or a device is refused at once.
