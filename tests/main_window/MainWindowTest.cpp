@@ -528,6 +528,23 @@ private slots:
         QCOMPARE(extent(), smallest);
     }
 
+    // A bar aligned alClient has no side: it resizes nothing.
+    void clientAlignedSplitterResizesNothing()
+    {
+        TForm1 form;
+        form.resize(592, 354 + form.menuBar()->sizeHint().height());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.Splitter3->setAlign(TSplitter::alClient);
+        QCOMPARE(form.Splitter3->ResizedControl(), nullptr);
+        drag(form.Splitter3, QPoint(40, 0));
+        QTest::qWait(20);
+        QVERIFY(!form.Splitter3->Dragging());
+        QCOMPARE(form.Panel1->width(), 150);
+        QCOMPARE(form.ListView1->width(), 248);
+        QCOMPARE(form.ListView2->width(), 188);
+    }
+
     // The line is shown while dragging and the size only changes on release.
     void splitterAppliesOnRelease()
     {
