@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -627,6 +628,55 @@ private slots:
         widen(60);
         QTRY_COMPARE(list->width(), width);
         QTRY_COMPARE(itemPlaces(list), wide);
+    }
+
+    // A second click on the selected item opens its caption editor in the small-icon view only.
+    void secondClickEditsOnlyInTheSmallView_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<bool>("edits");
+        QTest::newRow("ListView1") << "ListView1" << false;
+        QTest::newRow("ListView2") << "ListView2" << true;
+    }
+
+    void secondClickEditsOnlyInTheSmallView()
+    {
+        QFETCH(QString, view);
+        QFETCH(bool, edits);
+        TForm1 form;
+        form.resize(592, 354 + form.menuBar()->sizeHint().height());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.activateWindow();
+        form.LoadIconsFromFile(threeIcons_);
+        auto* list = form.findChild<TListView*>(view);
+        QTRY_VERIFY(list->visualRect(list->Items()->index(0)).isValid());
+        const QPoint at = list->visualRect(list->Items()->index(0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_VERIFY(list->Selected().has_value());
+        QTest::qWait(QApplication::doubleClickInterval() + 50); // not a double click
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        if (edits) {
+            QTRY_VERIFY(list->CaptionEditor());
+        } else {
+            QTest::qWait(QApplication::doubleClickInterval() + 200);
+            QVERIFY(!list->CaptionEditor());
+        }
+    }
+
+    // Under a theme whose inactive selection is grey, the views keep their selection in the
+    // active colour while they do not have the focus.
+    void selectionKeepsItsColourWithoutFocus()
+    {
+        const QPalette themed = QApplication::palette();
+        QPalette grey = themed;
+        grey.setColor(QPalette::Inactive, QPalette::Highlight, Qt::lightGray);
+        QApplication::setPalette(grey);
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(themed); });
+        TForm1 form;
+        for (TListView* view : {form.ListView1, form.ListView2})
+            QCOMPARE(view->palette().color(QPalette::Inactive, QPalette::Highlight),
+                     view->palette().color(QPalette::Active, QPalette::Highlight));
     }
 
     // A handle to an item that does not exist raises the list error, which the report shows,
