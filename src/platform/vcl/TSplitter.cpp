@@ -40,9 +40,7 @@ void TSplitter::setAlign(Align align)
 QWidget* TSplitter::ResizedControl() const
 {
     auto* box = parentWidget() ? qobject_cast<QBoxLayout*>(parentWidget()->layout()) : nullptr;
-    if (!box)
-        return nullptr;
-    if (align_ == alClient)
+    if (!box || align_ == alClient)
         return nullptr;
     const int at = box->indexOf(const_cast<TSplitter*>(this));
     const bool before = align_ == alLeft || align_ == alTop;
