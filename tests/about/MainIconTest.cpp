@@ -10,6 +10,10 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <algorithm>
+#include <initializer_list>
+#include <utility>
+
 namespace {
 
 constexpr int kSize = 32;
@@ -37,6 +41,62 @@ QList<QByteArray> mapRows()
     return rows;
 }
 
+// Palette index of a map character; -1 for "." (transparent).
+int indexOf(char c)
+{
+    return c == '.' ? -1 : QByteArray(1, c).toInt(nullptr, 16);
+}
+
+// The ICO file the map stands for, written here field by field (little-endian), independently of
+// the build tool and of the program's icon writer; empty when the map cannot be read.
+QByteArray icoFromMap()
+{
+    const QList<QByteArray> rows = mapRows();
+    const auto wrongLength = [](const QByteArray& row) { return row.size() != kSize; };
+    if (rows.size() != kSize || std::any_of(rows.begin(), rows.end(), wrongLength))
+        return {};
+    QByteArray out;
+    const auto put = [&out](std::initializer_list<std::pair<quint32, int>> fields) {
+        for (const auto& [value, width] : fields)
+            for (int i = 0; i < width; ++i)
+                out.append(char(value >> (8 * i) & 0xFF));
+    };
+    put({{0, 2}, {1, 2}, {1, 2}});                                            // ICONDIR
+    put({{32, 1}, {32, 1}, {16, 1}, {0, 1}, {1, 2}, {4, 2}, {744, 4}, {22, 4}}); // its entry
+    put({{40, 4}, {32, 4}, {64, 4}, {1, 2}, {4, 2}, {0, 4}, {512, 4},         // BITMAPINFOHEADER
+         {0, 4}, {0, 4}, {0, 4}, {0, 4}});
+    for (QRgb colour : kPalette)
+        put({{quint32(qBlue(colour) | qGreen(colour) << 8 | qRed(colour) << 16), 4}});
+    // Colour indices, bottom-up, high nibble first; transparent pixels are black (index 0).
+    const auto colour = [&rows](int x, int y) { return quint32(qMax(0, indexOf(rows[y][x]))); };
+    for (int y = kSize - 1; y >= 0; --y)
+        for (int x = 0; x < kSize; x += 2)
+            put({{colour(x, y) << 4 | colour(x + 1, y), 1}});
+    for (int y = kSize - 1; y >= 0; --y) { // mask, bottom-up, set where transparent
+        for (int x = 0; x < kSize; x += 8) {
+            quint32 bits = 0;
+            for (int bit = 0; bit < 8; ++bit)
+                bits |= indexOf(rows[y][x + bit]) < 0 ? 0x80u >> bit : 0u;
+            put({{bits, 1}});
+        }
+    }
+    return out;
+}
+
+// The map's picture: palette colours, transparent black where it is clear.
+QImage pictureFromMap()
+{
+    const QList<QByteArray> rows = mapRows();
+    QImage image(kSize, kSize, QImage::Format_ARGB32);
+    image.fill(Qt::white); // not the picture: a map that cannot be read fails the comparison
+    for (int y = 0; y < qMin(kSize, int(rows.size())); ++y)
+        for (int x = 0; x < qMin(kSize, int(rows[y].size())); ++x) {
+            const int index = indexOf(rows[y][x]);
+            image.setPixel(x, y, index < 0 ? qRgba(0, 0, 0, 0) : kPalette[index]);
+        }
+    return image;
+}
+
 quint32 readField(const QByteArray& bytes, qsizetype at, int width)
 {
     switch (width) {
@@ -51,12 +111,22 @@ quint32 readField(const QByteArray& bytes, qsizetype at, int width)
 class MainIconTest : public QObject {
     Q_OBJECT
 private slots:
+    // Both outputs of the build tool, the ICO file and the bytes compiled in, are the file this
+    // test writes from the map itself; and Qt's ICO reader finds the map's picture in the file.
     void fileOnDiskHoldsTheCompiledBytes()
     {
+        const QByteArray expected = icoFromMap();
+        QCOMPARE(expected.size(), kMask + 128);
         QFile file(QStringLiteral(GLYPH_MAINICON_ICO));
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
-        QCOMPARE(file.readAll(), glyph::mainIconFileBytes());
-        QCOMPARE(glyph::mainIconFileBytes().size(), kMask + 128);
+        QByteArray onDisk = file.readAll();
+        QCOMPARE(onDisk, expected);
+        QCOMPARE(glyph::mainIconFileBytes(), expected);
+        QBuffer buffer(&onDisk);
+        QImageReader reader(&buffer, "ico");
+        const QImage picture = reader.read();
+        QVERIFY2(!picture.isNull(), qPrintable(reader.errorString()));
+        QCOMPARE(picture.convertToFormat(QImage::Format_ARGB32), pictureFromMap());
     }
 
     void headerField_data()

@@ -70,21 +70,26 @@ private slots:
         QVERIFY(program.waitForStarted());
         const QString window = x.focusWindow("Glyphbrowser");
         QVERIFY2(!window.isEmpty(), "the main window did not appear");
-        QTest::qWait(1500); // let it paint
-
-        const QImage screen = x.screenshot();
+        // Painted once both icons are on the screen; the checks below say which one is missing.
+        QImage screen;
+        QPoint at32, at16;
+        waitUntil([&] {
+            screen = x.screenshot();
+            at32 = find(screen, pattern(32));
+            at16 = find(screen, pattern(16));
+            return at32.x() >= 0 && at16.x() >= 0;
+        });
         QVERIFY(!screen.isNull());
         const QRect frame = geometry(x, window);
         QVERIFY2(!frame.isEmpty() && screen.rect().contains(frame), "the window's geometry is unknown or off the screen");
         QVERIFY(screen.copy(frame).save(QStringLiteral(SCREENSHOT_DIR "/main-window.png")));
-        const QPoint at32 = find(screen, pattern(32));
-        const QPoint at16 = find(screen, pattern(16));
         QVERIFY2(at32.x() >= 0, "the 32 x 32 icon is not on the screen");
         QVERIFY2(at16.x() >= 0, "the 16 x 16 icon is not on the screen");
         QVERIFY2(at16.x() > at32.x(), "the small-icon view stands right of the large-icon view");
 
         x.run("xdotool", {"key", "--clearmodifiers", "alt+f"});
-        QTest::qWait(500);
+        QVERIFY2(waitUntil([&] { return x.popupOpen(QStringLiteral("glyphbrowser")); }),
+                 "Alt+F did not open the File menu");
         x.run("xdotool", {"key", "--clearmodifiers", "x"});
         QVERIFY2(program.waitForFinished(20000), "the program did not end");
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);

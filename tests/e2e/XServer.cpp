@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
+
 XServer::XServer(bool windowManager, QSize screen) : wantWindowManager_(windowManager)
 {
     // -displayfd 1 makes the server choose a free display and write its number to stdout.
@@ -127,6 +129,13 @@ QList<ProgramWindow> XServer::programWindows(const QString& className) const
         windows.push_back(window);
     }
     return windows;
+}
+
+bool XServer::popupOpen(const QString& className) const
+{
+    const QList<ProgramWindow> windows = programWindows(className);
+    const auto popup = [](const ProgramWindow& window) { return window.popup; };
+    return std::any_of(windows.begin(), windows.end(), popup);
 }
 
 std::optional<ProgramWindow> XServer::focusDialog(const QString& className, const QString& mainTitle) const

@@ -49,6 +49,8 @@ public:
     QString focusWindow(const QString& title, int timeoutMs = 20000) const;
     // The visible top-level windows whose class name is `className`.
     QList<ProgramWindow> programWindows(const QString& className) const;
+    // Whether a program of `className` shows a popup (an open menu: override-redirect).
+    bool popupOpen(const QString& className) const;
     // Waits for a visible managed window of `className` whose title is neither empty nor
     // `mainTitle` (a program's dialog) and gives it the input focus; nullopt when none appeared.
     std::optional<ProgramWindow> focusDialog(const QString& className, const QString& mainTitle) const;

@@ -17,14 +17,16 @@ using Node = QPair<QString, QString>; // service, object path
 const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
 
 QDBusMessage call(const QDBusConnection& bus, const Node& node, const QString& interface,
-                  const QString& method, const QVariantList& arguments = {}) {
+                  const QString& method, const QVariantList& arguments = {})
+{
     QDBusMessage message =
         QDBusMessage::createMethodCall(node.first, node.second, interface, method);
     message.setArguments(arguments);
     return bus.call(message, QDBus::Block, 5000);
 }
 
-QList<Node> children(const QDBusConnection& bus, const Node& node) {
+QList<Node> children(const QDBusConnection& bus, const Node& node)
+{
     QList<Node> out;
     const QDBusMessage reply = call(bus, node, kAccessible, QStringLiteral("GetChildren"));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -43,7 +45,8 @@ QList<Node> children(const QDBusConnection& bus, const Node& node) {
     return out;
 }
 
-QString nameOf(const QDBusConnection& bus, const Node& node) {
+QString nameOf(const QDBusConnection& bus, const Node& node)
+{
     const QDBusMessage reply = call(bus, node, QStringLiteral("org.freedesktop.DBus.Properties"),
                                     QStringLiteral("Get"), {kAccessible, QStringLiteral("Name")});
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -53,7 +56,8 @@ QString nameOf(const QDBusConnection& bus, const Node& node) {
 
 } // namespace
 
-AccessibilityBus::AccessibilityBus() {
+AccessibilityBus::AccessibilityBus()
+{
     if (!runtime_.isValid())
         return;
     // The services the bus starts (the accessibility bus launcher and its registry) inherit this
@@ -77,7 +81,8 @@ AccessibilityBus::AccessibilityBus() {
     address_ = QString::fromUtf8(out.trimmed());
 }
 
-AccessibilityBus::~AccessibilityBus() {
+AccessibilityBus::~AccessibilityBus()
+{
     if (daemon_.state() == QProcess::NotRunning)
         return;
     // The launcher and the registry end when their buses go.
@@ -87,13 +92,15 @@ AccessibilityBus::~AccessibilityBus() {
     daemon_.waitForFinished(2000);
 }
 
-QProcessEnvironment AccessibilityBus::environmentFor(QProcessEnvironment env) const {
+QProcessEnvironment AccessibilityBus::environmentFor(QProcessEnvironment env) const
+{
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
     env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     return env;
 }
 
-QStringList AccessibilityBus::names() const {
+QStringList AccessibilityBus::names() const
+{
     const QString id = QUuid::createUuid().toString(QUuid::Id128);
     QStringList out;
     {

@@ -12,7 +12,7 @@
 namespace glyph {
 
 class AccessibilityBus {
-  public:
+public:
     AccessibilityBus();
     ~AccessibilityBus();
     AccessibilityBus(const AccessibilityBus&) = delete;
@@ -25,7 +25,7 @@ class AccessibilityBus {
     // bus, depth first; empty while no program has registered.
     QStringList names() const;
 
-  private:
+private:
     QTemporaryDir runtime_; // the accessibility bus launcher's XDG_RUNTIME_DIR
     QProcess daemon_;
     QString address_;

@@ -19,7 +19,8 @@ namespace {
 const char* const kConfig = "xwayland disable\n"
                             "output HEADLESS-1 resolution 1024x768 position 0 0\n";
 
-void collectWindows(const QJsonObject& node, bool floating, QList<CompositorWindow>& out) {
+void collectWindows(const QJsonObject& node, bool floating, QList<CompositorWindow>& out)
+{
     if (!node.value(QStringLiteral("app_id")).isNull() && node.contains(QStringLiteral("app_id"))) {
         const QJsonObject r = node.value(QStringLiteral("rect")).toObject();
         out.append(
@@ -39,7 +40,8 @@ void collectWindows(const QJsonObject& node, bool floating, QList<CompositorWind
 
 } // namespace
 
-Compositor::Compositor() {
+Compositor::Compositor()
+{
     if (!serverRuntime_.isValid() || !clientRuntime_.isValid())
         return;
     const QString dir = serverRuntime_.path();
@@ -61,13 +63,13 @@ Compositor::Compositor() {
     const QStringList swayArguments = {QStringLiteral("-c"), config.fileName()};
     if (geteuid() == 0) {
         const passwd* nobody = getpwnam("nobody");
-        if (!nobody ||
-            chown(QFile::encodeName(dir).constData(), nobody->pw_uid, nobody->pw_gid) != 0)
+        if (!nobody
+            || chown(QFile::encodeName(dir).constData(), nobody->pw_uid, nobody->pw_gid) != 0)
             return;
         sway_.start(QStringLiteral("setpriv"),
                     QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                                QStringLiteral("--clear-groups"), QStringLiteral("sway")} +
-                        swayArguments);
+                                QStringLiteral("--clear-groups"), QStringLiteral("sway")}
+                        + swayArguments);
     } else {
         sway_.start(QStringLiteral("sway"), swayArguments);
     }
@@ -95,7 +97,8 @@ Compositor::Compositor() {
     socket_.clear();
 }
 
-bool Compositor::startKeyboard() {
+bool Compositor::startKeyboard()
+{
     // The seat has a keyboard only while a keyboard device exists, and the headless backend has
     // none: a client takes a keyboard when one appears, and keys sent before it has done so are
     // lost. A wtype that only waits keeps one virtual keyboard for the whole run, so the clients
@@ -105,7 +108,8 @@ bool Compositor::startKeyboard() {
     return keyboard_.waitForStarted(10000);
 }
 
-Compositor::~Compositor() {
+Compositor::~Compositor()
+{
     if (keyboard_.state() != QProcess::NotRunning) {
         keyboard_.kill();
         keyboard_.waitForFinished(2000);
@@ -118,12 +122,14 @@ Compositor::~Compositor() {
     sway_.waitForFinished(2000);
 }
 
-QByteArray Compositor::log() const {
+QByteArray Compositor::log() const
+{
     QFile file(serverRuntime_.filePath(QStringLiteral("sway.log")));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QProcessEnvironment Compositor::environment() const {
+QProcessEnvironment Compositor::environment() const
+{
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY")); // nothing may fall back to X
     env.insert(QStringLiteral("WAYLAND_DISPLAY"), socket_);
@@ -134,11 +140,13 @@ QProcessEnvironment Compositor::environment() const {
 }
 
 QByteArray Compositor::run(const QString& program, const QStringList& arguments,
-                           int* exitCode) const {
+                           int* exitCode) const
+{
     return ::runTool(environment(), program, arguments, exitCode);
 }
 
-QList<CompositorWindow> Compositor::windows() const {
+QList<CompositorWindow> Compositor::windows() const
+{
     QList<CompositorWindow> out;
     const QByteArray tree =
         run(QStringLiteral("swaymsg"),
@@ -147,7 +155,8 @@ QList<CompositorWindow> Compositor::windows() const {
     return out;
 }
 
-bool Compositor::closeWindow(qint64 id) const {
+bool Compositor::closeWindow(qint64 id) const
+{
     int status = -1;
     const QByteArray answer =
         run(QStringLiteral("swaymsg"),
@@ -156,18 +165,20 @@ bool Compositor::closeWindow(qint64 id) const {
     return status == 0 && result.toObject().value(QStringLiteral("success")).toBool();
 }
 
-bool Compositor::keys(const QStringList& wtypeArguments) const {
+bool Compositor::keys(const QStringList& wtypeArguments) const
+{
     // Each wtype run adds a virtual keyboard of its own and removes it when it ends: short pauses
     // before the first key and after the last one.
     int status = -1;
     run(QStringLiteral("wtype"),
-        QStringList{QStringLiteral("-s"), QStringLiteral("300")} + wtypeArguments +
-            QStringList{QStringLiteral("-s"), QStringLiteral("300")},
+        QStringList{QStringLiteral("-s"), QStringLiteral("300")} + wtypeArguments
+            + QStringList{QStringLiteral("-s"), QStringLiteral("300")},
         &status);
     return status == 0;
 }
 
-QImage Compositor::screenshot() const {
+QImage Compositor::screenshot() const
+{
     return QImage::fromData(run(QStringLiteral("grim"), {QStringLiteral("-")}), "PNG");
 }
 

@@ -25,7 +25,7 @@ struct CompositorWindow {
 };
 
 class Compositor {
-  public:
+public:
     // A 1024 x 768 output. sway refuses to run as root: then it runs as `nobody`, in a runtime
     // folder of its own that root's clients reach by the socket's full path.
     Compositor();
@@ -52,7 +52,7 @@ class Compositor {
     // The whole output.
     QImage screenshot() const;
 
-  private:
+private:
     bool startKeyboard();
 
     QTemporaryDir serverRuntime_; // sway's XDG_RUNTIME_DIR, owned by the user it runs as

@@ -31,14 +31,16 @@ const QString kMainTitle = QStringLiteral("Glyphbrowser");
 const QString kAboutTitle = QStringLiteral("バージョン情報");
 
 // The program's window titled `title`, if the compositor lists it.
-std::optional<CompositorWindow> windowTitled(const Compositor& compositor, const QString& title) {
+std::optional<CompositorWindow> windowTitled(const Compositor& compositor, const QString& title)
+{
     for (const CompositorWindow& window : compositor.windows())
         if (window.appId == kAppId && window.title == title)
             return window;
     return std::nullopt;
 }
 
-std::optional<CompositorWindow> waitForWindow(const Compositor& compositor, const QString& title) {
+std::optional<CompositorWindow> waitForWindow(const Compositor& compositor, const QString& title)
+{
     std::optional<CompositorWindow> found;
     (void)QTest::qWaitFor([&] { return (found = windowTitled(compositor, title)).has_value(); },
                           20000);
@@ -46,7 +48,8 @@ std::optional<CompositorWindow> waitForWindow(const Compositor& compositor, cons
 }
 
 // The PE file of two icons: the first in pictures that only it can draw, at 32 and 16 pixels.
-QString writeFixture(const QTemporaryDir& dir) {
+QString writeFixture(const QTemporaryDir& dir)
+{
     fixture::Image large, small, other;
     large.pixels = pattern(32);
     small.pixels = pattern(16);
@@ -60,7 +63,8 @@ QString writeFixture(const QTemporaryDir& dir) {
 }
 
 // Ends the program if a check failed while it ran.
-auto stopper(QProcess& program) {
+auto stopper(QProcess& program)
+{
     return qScopeGuard([&program] {
         if (program.state() != QProcess::NotRunning) {
             program.kill();
@@ -74,8 +78,9 @@ auto stopper(QProcess& program) {
 class WaylandTest : public QObject {
     Q_OBJECT
 
-  private slots:
-    void loadCopyAboutAndCloseWhileModal() {
+private slots:
+    void loadCopyAboutAndCloseWhileModal()
+    {
         Compositor compositor;
         QVERIFY2(compositor.running(), compositor.log().constData());
         glyph::AccessibilityBus bus;
@@ -169,7 +174,8 @@ class WaylandTest : public QObject {
     }
 
     // The protocol itself: the About box's toplevel names the main window's as its parent.
-    void aboutBoxIsTheMainWindowsChild() {
+    void aboutBoxIsTheMainWindowsChild()
+    {
         Compositor compositor;
         QVERIFY2(compositor.running(), compositor.log().constData());
         QTemporaryDir dir;
@@ -206,8 +212,8 @@ class WaylandTest : public QObject {
         const QString aboutToplevel = toplevelTitled(kAboutTitle);
         QVERIFY2(!mainToplevel.isEmpty() && !aboutToplevel.isEmpty(),
                  "no titles in the protocol log");
-        const QRegularExpression parent(QRegularExpression::escape(aboutToplevel) +
-                                        QStringLiteral(R"(\.set_parent\((xdg_toplevel@\d+)\))"));
+        const QRegularExpression parent(QRegularExpression::escape(aboutToplevel)
+                                        + QStringLiteral(R"(\.set_parent\((xdg_toplevel@\d+)\))"));
         QCOMPARE(parent.match(log).captured(1), mainToplevel);
     }
 };

@@ -54,6 +54,25 @@ QByteArray writeFixture(const QTemporaryDir& dir, const QByteArray& name,
     return path;
 }
 
+// Where each item of a view is laid out, in item order.
+QList<QPoint> itemPlaces(TListView* view)
+{
+    QList<QPoint> out;
+    for (int i = 0; i < view->Items()->Count(); ++i)
+        out << view->visualRect(view->Items()->index(i)).topLeft();
+    return out;
+}
+
+// How many items share the first row.
+int perRow(TListView* view)
+{
+    const QList<QPoint> places = itemPlaces(view);
+    int n = 0;
+    while (n < places.size() && places[n].y() == places[0].y())
+        ++n;
+    return n;
+}
+
 QStringList captions(TListView* view)
 {
     QStringList out;
@@ -510,6 +529,23 @@ private slots:
         QCOMPARE(extent(), smallest);
     }
 
+    // A bar aligned alClient has no side: it resizes nothing.
+    void clientAlignedSplitterResizesNothing()
+    {
+        TForm1 form;
+        form.resize(592, 354 + form.menuBar()->sizeHint().height());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.Splitter3->setAlign(TSplitter::alClient);
+        QCOMPARE(form.Splitter3->resizedControl(), nullptr);
+        drag(form.Splitter3, QPoint(40, 0));
+        QTest::qWait(20);
+        QVERIFY(!form.Splitter3->dragging());
+        QCOMPARE(form.Panel1->width(), 150);
+        QCOMPARE(form.ListView1->width(), 248);
+        QCOMPARE(form.ListView2->width(), 188);
+    }
+
     // The line is shown while dragging and the size only changes on release.
     void splitterAppliesOnRelease()
     {
@@ -521,7 +557,7 @@ private slots:
         const QPoint start = bar->mapToGlobal(QPoint(1, 10));
         send(bar, QEvent::MouseButtonPress, start, Qt::LeftButton);
         send(bar, QEvent::MouseMove, start + QPoint(40, 0), Qt::LeftButton);
-        QVERIFY(bar->Dragging());
+        QVERIFY(bar->dragging());
         QCOMPARE(form.Panel1->width(), 150);
         send(bar, QEvent::MouseButtonRelease, start + QPoint(40, 0), Qt::LeftButton);
         QTRY_COMPARE(form.Panel1->width(), 190);
@@ -548,37 +584,132 @@ private slots:
         QCOMPARE(form.StatusBar1->SimpleText(), status);
     }
 
-    // The views: icon mode, re-flowing grid, no dragging, wrapped captions, and captions edited
-    // in place only in the small-icon view.
-    void catalogueViewSettings()
+    // Narrowing a view moves the last items of each row onto the rows below, and widening it
+    // again puts every item back where it was: the views re-flow their grid on every resize
+    // (an icon-mode list view otherwise keeps the layout it made first).
+    void itemsReflowOnResize_data()
     {
-        // A desktop theme whose inactive selection is grey.
+        QTest::addColumn<QString>("view");
+        QTest::newRow("ListView1, by the window") << "ListView1";
+        QTest::newRow("ListView2, by Splitter1") << "ListView2";
+    }
+
+    void itemsReflowOnResize()
+    {
+        QFETCH(QString, view);
+        TForm1 form;
+        form.resize(592, 354 + form.menuBar()->sizeHint().height());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.LoadIconsFromFile(manyIcons_);
+        auto* list = form.findChild<TListView*>(view);
+        QVERIFY(list);
+        const auto widen = [&](int by) {
+            if (list == form.ListView1)
+                form.resize(form.width() + by, form.height());
+            else
+                drag(form.Splitter1, QPoint(-by, 0));
+        };
+        QTRY_VERIFY(perRow(list) >= 3);
+        const QList<QPoint> wide = itemPlaces(list);
+        const int wideRow = perRow(list);
+        const int width = list->width();
+
+        widen(-60);
+        QTRY_COMPARE(list->width(), width - 60);
+        QTRY_VERIFY(perRow(list) < wideRow);
+        const QList<QPoint> narrow = itemPlaces(list);
+        const int narrowRow = perRow(list);
+        // The first item that no longer fits starts the second row, under the first item.
+        QCOMPARE(narrow[narrowRow].x(), narrow[0].x());
+        QVERIFY(narrow[narrowRow].y() > narrow[0].y());
+        QCOMPARE(narrow[2 * narrowRow].x(), narrow[0].x());
+
+        widen(60);
+        QTRY_COMPARE(list->width(), width);
+        QTRY_COMPARE(itemPlaces(list), wide);
+    }
+
+    // A second click on the selected item opens its caption editor in the small-icon view only.
+    void secondClickEditsOnlyInTheSmallView_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<bool>("edits");
+        QTest::newRow("ListView1") << "ListView1" << false;
+        QTest::newRow("ListView2") << "ListView2" << true;
+    }
+
+    void secondClickEditsOnlyInTheSmallView()
+    {
+        QFETCH(QString, view);
+        QFETCH(bool, edits);
+        TForm1 form;
+        form.resize(592, 354 + form.menuBar()->sizeHint().height());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.activateWindow();
+        form.LoadIconsFromFile(threeIcons_);
+        auto* list = form.findChild<TListView*>(view);
+        QTRY_VERIFY(list->visualRect(list->Items()->index(0)).isValid());
+        const QPoint at = list->visualRect(list->Items()->index(0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_VERIFY(list->Selected().has_value());
+        QTest::qWait(QApplication::doubleClickInterval() + 50); // not a double click
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        if (edits) {
+            QTRY_VERIFY(list->captionEditor());
+        } else {
+            QTest::qWait(QApplication::doubleClickInterval() + 200);
+            QVERIFY(!list->captionEditor());
+        }
+    }
+
+    // Under a theme whose inactive selection is grey, the views keep their selection in the
+    // active colour while they do not have the focus.
+    void selectionKeepsItsColourWithoutFocus()
+    {
         const QPalette themed = QApplication::palette();
         QPalette grey = themed;
         grey.setColor(QPalette::Inactive, QPalette::Highlight, Qt::lightGray);
         QApplication::setPalette(grey);
         const auto restore = qScopeGuard([&] { QApplication::setPalette(themed); });
         TForm1 form;
-        for (TListView* view : {form.ListView1, form.ListView2}) {
-            QCOMPARE(view->viewMode(), QListView::IconMode);
-            QCOMPARE(view->resizeMode(), QListView::Adjust);
-            QCOMPARE(view->movement(), QListView::Static);
-            QVERIFY(view->wordWrap());
-            QVERIFY(!view->dragEnabled());
-            QCOMPARE(view->selectionMode(), QAbstractItemView::SingleSelection);
-            QCOMPARE(view->metaObject()->className(), "TListView");
-            // The selection stays highlighted while the view does not have the focus.
+        for (TListView* view : {form.ListView1, form.ListView2})
             QCOMPARE(view->palette().color(QPalette::Inactive, QPalette::Highlight),
                      view->palette().color(QPalette::Active, QPalette::Highlight));
-        }
-        QCOMPARE(form.ListView1->LargeImages(), form.ImageList1);
-        QCOMPARE(form.ListView2->LargeImages(), form.ImageList2);
-        QCOMPARE(form.ImageList1->Width(), 32);
-        QCOMPARE(form.ImageList2->Width(), 16);
-        QVERIFY(form.ListView1->ReadOnly());
-        QVERIFY(!form.ListView2->ReadOnly());
-        QCOMPARE(form.ListView1->editTriggers(), QAbstractItemView::NoEditTriggers);
-        QCOMPARE(form.ListView2->editTriggers(), QAbstractItemView::SelectedClicked);
+    }
+
+    // A handle to an item that does not exist raises the list error, which the report shows,
+    // and changes nothing.
+    void itemHandleWithoutItem_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("stale"); // taken while the previous file's 1000 items were shown
+        QTest::newRow("before the first") << -1 << false;
+        QTest::newRow("past the last") << 3 << false;
+        QTest::newRow("deleted by the next load") << 500 << true;
+    }
+
+    void itemHandleWithoutItem()
+    {
+        QFETCH(int, index);
+        QFETCH(bool, stale);
+        TForm1 form;
+        if (stale)
+            form.LoadIconsFromFile(manyIcons_);
+        const TListItem item = form.ListView2->Items()->Item(index);
+        form.LoadIconsFromFile(threeIcons_);
+        const QString message =
+            QStringLiteral("リストのインデックスが範囲を超えています (%1)").arg(index);
+        Reports reports;
+        glyph::guarded([&] { item.Caption(); });
+        glyph::guarded([&] { item.ImageIndex(); });
+        glyph::guarded([&] { form.ListView2->Items()->Item(index).setCaption(QStringLiteral("x")); });
+        glyph::guarded([&] { form.ListView2->Items()->Item(index).setImageIndex(0); });
+        QCOMPARE(reports.texts, QStringList(4, message));
+        QCOMPARE(captions(form.ListView2), QStringList({"1", "2", "3"}));
+        for (int k = 0; k < 3; ++k)
+            QCOMPARE(form.ListView2->Items()->Item(k).ImageIndex(), k);
     }
 
     // The menus carry their captions, access keys and the Copy shortcut text; the context menu's

@@ -64,3 +64,12 @@ class EInvalidGraphic : public Exception {
 public:
     EInvalidGraphic() : Exception(QStringLiteral("アイコンイメージが不正です")) {}
 };
+
+// A list was asked for an item it does not hold.
+class EListError : public Exception {
+public:
+    explicit EListError(int index)
+        : Exception(QStringLiteral("リストのインデックスが範囲を超えています (%1)").arg(index))
+    {
+    }
+};

@@ -1,31 +1,45 @@
 #include "platform/vcl/TListView.h"
 
+#include "platform/system/Exceptions.h"
 #include "platform/vcl/HandlerGuard.h"
 #include "platform/vcl/TImageList.h"
 
 #include <QApplication>
-#include <QMetaObject>
 #include <QFocusEvent>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QWindow>
 
 // --- items ----------------------------------------------------------------------------------
 
-int TListItem::ImageIndex() const { return items_->rows_[size_t(index_)].imageIndex; }
+int TListItem::ImageIndex() const
+{
+    return items_->itemRow(index_).imageIndex;
+}
 
 void TListItem::setImageIndex(int imageIndex)
 {
-    items_->rows_[size_t(index_)].imageIndex = imageIndex;
+    items_->itemRow(index_).imageIndex = imageIndex;
     items_->rowChanged(index_);
 }
 
-QString TListItem::Caption() const { return items_->rows_[size_t(index_)].caption; }
+QString TListItem::Caption() const
+{
+    return items_->itemRow(index_).caption;
+}
 
 void TListItem::setCaption(const QString& caption)
 {
-    items_->rows_[size_t(index_)].caption = caption;
+    items_->itemRow(index_).caption = caption;
     items_->rowChanged(index_);
+}
+
+TListItems::Row& TListItems::itemRow(int index)
+{
+    if (index < 0 || index >= Count())
+        throw EListError(index);
+    return rows_[size_t(index)];
 }
 
 void TListItems::Clear()
@@ -41,7 +55,8 @@ TListItem TListItems::Add()
     const int row = Count();
     if (newFrom_ < 0) {
         newFrom_ = row;
-        QMetaObject::invokeMethod(this, [this] { newFrom_ = -1; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { newFrom_ = -1; }, Qt::QueuedConnection);
     }
     beginInsertRows({}, row, row);
     rows_.push_back({});
@@ -112,8 +127,8 @@ TListView::TListView(QWidget* parent) : QListView(parent), items_(new TListItems
 {
     setModel(items_);
     setViewMode(QListView::IconMode);
-    setResizeMode(QListView::Adjust);   // re-flow on resize
-    setMovement(QListView::Static);     // items cannot be dragged around
+    setResizeMode(QListView::Adjust); // re-flow on resize
+    setMovement(QListView::Static);   // items cannot be dragged around
     setWordWrap(true);
     setWrapping(true);
     setFlow(QListView::LeftToRight);
@@ -121,13 +136,14 @@ TListView::TListView(QWidget* parent) : QListView(parent), items_(new TListItems
     setAcceptDrops(false);
     setDragDropMode(QAbstractItemView::NoDragDrop);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setLayoutMode(QListView::Batched);  // thousands of items lay out in one go
+    setLayoutMode(QListView::Batched); // thousands of items lay out in one go
     setBatchSize(4096);
     setUniformItemSizes(true);
     setTextElideMode(Qt::ElideNone);
     // The selection stays highlighted while the view does not have the focus.
     QPalette p = palette();
-    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
+    p.setColor(QPalette::Inactive, QPalette::Highlight,
+               p.color(QPalette::Active, QPalette::Highlight));
     p.setColor(QPalette::Inactive, QPalette::HighlightedText,
                p.color(QPalette::Active, QPalette::HighlightedText));
     setPalette(p);
@@ -136,7 +152,8 @@ TListView::TListView(QWidget* parent) : QListView(parent), items_(new TListItems
     // An explicit "no current item" after each reset (a load): otherwise the view makes the first
     // item current when it gains the focus, and the first arrow key would select the second.
     setCurrentIndex(QModelIndex());
-    connect(items_, &QAbstractItemModel::modelReset, this, [this] { setCurrentIndex(QModelIndex()); });
+    connect(items_, &QAbstractItemModel::modelReset, this,
+            [this] { setCurrentIndex(QModelIndex()); });
 }
 
 void TListView::setLargeImages(TImageList* images)
@@ -226,8 +243,8 @@ bool TListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* even
 
 bool TListView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut && watched->isWidgetType() &&
-        viewport()->isAncestorOf(static_cast<QWidget*>(watched))) {
+    if (event->type() == QEvent::FocusOut && watched->isWidgetType()
+        && viewport()->isAncestorOf(static_cast<QWidget*>(watched))) {
         // The focus going to the menu bar or a menu leaves the edit open: the editor alone
         // hears of it, the delegate does not.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -269,10 +286,17 @@ void TListView::mouseReleaseEvent(QMouseEvent* event)
     QListView::mouseReleaseEvent(event);
     TMouseButton button;
     switch (event->button()) {
-    case Qt::LeftButton: button = mbLeft; break;
-    case Qt::RightButton: button = mbRight; break;
-    case Qt::MiddleButton: button = mbMiddle; break;
-    default: return;
+    case Qt::LeftButton:
+        button = mbLeft;
+        break;
+    case Qt::RightButton:
+        button = mbRight;
+        break;
+    case Qt::MiddleButton:
+        button = mbMiddle;
+        break;
+    default:
+        return;
     }
     const QPoint at = event->position().toPoint();
     glyph::guarded([&] { emit OnMouseUp(this, button, event->modifiers(), at.x(), at.y()); });

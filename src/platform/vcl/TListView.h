@@ -18,7 +18,9 @@ class QWindow;
 
 enum TMouseButton { mbLeft = 0, mbRight = 1, mbMiddle = 2 };
 
-// A handle to one item of a view; it stays valid while the item exists.
+// A handle to one item of a view; it stays valid while the item exists. Reading or writing
+// through a handle whose item does not exist (an index out of range, or an item deleted since)
+// raises EListError and changes nothing.
 class TListItem {
 public:
     TListItem(TListItems* items, int index) : items_(items), index_(index) {}
@@ -63,6 +65,8 @@ private:
     // read them in full at that turn; changes to them are not announced one by one (an icon-mode
     // view recomputes its style options for every announcement).
     void rowChanged(int row);
+    // Row `index` of a handle; raises EListError when there is none.
+    Row& itemRow(int index);
     std::vector<Row> rows_;
     int newFrom_ = -1; // first row appended since the last turn; -1: none
     QPointer<TImageList> images_;

@@ -31,24 +31,24 @@ TSplitter::TSplitter(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
-void TSplitter::setAlign(const QString& align)
+void TSplitter::setAlign(TAlign align)
 {
     align_ = align;
     setCursor(vertical() ? Qt::SizeVerCursor : Qt::SizeHorCursor);
 }
 
-QWidget* TSplitter::ResizedControl() const
+QWidget* TSplitter::resizedControl() const
 {
     auto* box = parentWidget() ? qobject_cast<QBoxLayout*>(parentWidget()->layout()) : nullptr;
-    if (!box)
+    if (!box || align_ == alClient)
         return nullptr;
     const int at = box->indexOf(const_cast<TSplitter*>(this));
-    const bool before = align_ == QLatin1String("alLeft") || align_ == QLatin1String("alTop");
+    const bool before = align_ == alLeft || align_ == alTop;
     QLayoutItem* item = box->itemAt(before ? at - 1 : at + 1);
     return item ? item->widget() : nullptr;
 }
 
-QWidget* TSplitter::ClientControl() const
+QWidget* TSplitter::clientControl() const
 {
     auto* box = parentWidget() ? qobject_cast<QBoxLayout*>(parentWidget()->layout()) : nullptr;
     if (!box)
@@ -64,9 +64,9 @@ int TSplitter::extentOf(const QWidget* w) const
     return w ? (vertical() ? w->height() : w->width()) : 0;
 }
 
-int TSplitter::MaximumExtent() const
+int TSplitter::maximumExtent() const
 {
-    return qMax(minSize_, extentOf(ResizedControl()) + extentOf(ClientControl()) - minSize_);
+    return qMax(minSize_, extentOf(resizedControl()) + extentOf(clientControl()) - minSize_);
 }
 
 int TSplitter::candidateExtent(const QPoint& globalPos) const
@@ -74,25 +74,25 @@ int TSplitter::candidateExtent(const QPoint& globalPos) const
     const QPoint delta = globalPos - pressAt_;
     int d = vertical() ? delta.y() : delta.x();
     // A bar right of or below its control grows it when moved away from it.
-    if (align_ == QLatin1String("alRight") || align_ == QLatin1String("alBottom"))
+    if (align_ == alRight || align_ == alBottom)
         d = -d;
-    return qBound(MinimumExtent(), startExtent_ + d, MaximumExtent());
+    return qBound(minimumExtent(), startExtent_ + d, maximumExtent());
 }
 
 void TSplitter::showLine(int extent)
 {
-    QWidget* control = ResizedControl();
+    QWidget* control = resizedControl();
     if (!control || !parentWidget())
         return;
     if (!line_)
         line_ = new SplitterLine(parentWidget());
     const QRect c = control->geometry();
     QRect r;
-    if (align_ == QLatin1String("alLeft"))
+    if (align_ == alLeft)
         r = QRect(c.left() + extent, y(), width(), height());
-    else if (align_ == QLatin1String("alRight"))
+    else if (align_ == alRight)
         r = QRect(c.right() + 1 - extent - width(), y(), width(), height());
-    else if (align_ == QLatin1String("alTop"))
+    else if (align_ == alTop)
         r = QRect(x(), c.top() + extent, width(), height());
     else
         r = QRect(x(), c.bottom() + 1 - extent - height(), width(), height());
@@ -103,11 +103,11 @@ void TSplitter::showLine(int extent)
 
 void TSplitter::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || !ResizedControl())
+    if (event->button() != Qt::LeftButton || !resizedControl())
         return;
     dragging_ = true;
     pressAt_ = event->globalPosition().toPoint();
-    startExtent_ = newExtent_ = extentOf(ResizedControl());
+    startExtent_ = newExtent_ = extentOf(resizedControl());
     grabKeyboard();
     showLine(newExtent_);
 }
@@ -125,7 +125,7 @@ void TSplitter::mouseReleaseEvent(QMouseEvent* event)
     if (!dragging_ || event->button() != Qt::LeftButton)
         return;
     newExtent_ = candidateExtent(event->globalPosition().toPoint());
-    QWidget* control = ResizedControl();
+    QWidget* control = resizedControl();
     endDrag();
     if (!control)
         return;

@@ -4,31 +4,36 @@
 // alTop bar). MinSize bounds both sides: the resized control never gets smaller than MinSize, and
 // never so large that the layout's stretching (client) control would get smaller than MinSize.
 // While dragged, a hatched line shows the new position; the size is applied on release; Esc
-// abandons the drag.
+// abandons the drag. A bar aligned alClient has no side and resizes nothing.
 
 #include <QPointer>
 #include <QWidget>
 
 class TSplitter : public QWidget {
     Q_OBJECT
-    Q_PROPERTY(QString align READ align WRITE setAlign)
-    Q_PROPERTY(int minSize READ MinSize WRITE setMinSize)
+    Q_PROPERTY(TAlign Align READ Align WRITE setAlign)
+    Q_PROPERTY(int MinSize READ MinSize WRITE setMinSize)
 public:
+    // The side of its control the bar sits on. A typed property: a .ui names a value as
+    // <enum>TSplitter::alTop</enum>, and a misspelt one does not compile.
+    enum TAlign { alLeft, alRight, alTop, alBottom, alClient };
+    Q_ENUM(TAlign)
+
     explicit TSplitter(QWidget* parent = nullptr);
 
-    QString align() const { return align_; }
-    void setAlign(const QString& align);
+    TAlign Align() const { return align_; }
+    void setAlign(TAlign align);
     int MinSize() const { return minSize_; }
     void setMinSize(int size) { minSize_ = size; }
 
     // The control the bar resizes and the layout's client control (found from the layout).
-    QWidget* ResizedControl() const;
-    QWidget* ClientControl() const;
+    QWidget* resizedControl() const;
+    QWidget* clientControl() const;
     // The smallest and largest extent the resized control may take now.
-    int MinimumExtent() const { return minSize_; }
-    int MaximumExtent() const;
+    int minimumExtent() const { return minSize_; }
+    int maximumExtent() const;
 
-    bool Dragging() const { return dragging_; }
+    bool dragging() const { return dragging_; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -37,13 +42,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    bool vertical() const { return align_ == QLatin1String("alTop") || align_ == QLatin1String("alBottom"); }
+    bool vertical() const { return align_ == alTop || align_ == alBottom; }
     int extentOf(const QWidget* w) const;
     int candidateExtent(const QPoint& globalPos) const;
     void showLine(int extent);
     void endDrag();
 
-    QString align_ = QStringLiteral("alLeft");
+    TAlign align_ = alLeft;
     int minSize_ = 30;
     bool dragging_ = false;
     QPoint pressAt_;

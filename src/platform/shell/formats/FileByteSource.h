@@ -1,5 +1,5 @@
 #pragma once
-// A byte source over a regular file, read with pread through a small cache of 64 KiB blocks.
+// A byte source over a regular file, read with pread through a small cache of 16 KiB blocks.
 //
 // Opening never blocks and never reads a non-regular file: the path is opened with O_NONBLOCK and
 // the descriptor is checked with fstat, so a FIFO, a directory or a device is refused at once.
@@ -38,9 +38,9 @@ private:
     FileByteSource(int fd, uint64_t size);
 
     struct Block {
-        uint64_t index = UINT64_MAX;   // block number in the file; UINT64_MAX: empty
+        uint64_t index = UINT64_MAX; // block number in the file; UINT64_MAX: empty
         uint64_t lastUse = 0;
-        size_t filled = 0;             // bytes actually read (the last block is short)
+        size_t filled = 0; // bytes actually read (the last block is short)
         std::unique_ptr<uint8_t[]> data;
     };
 

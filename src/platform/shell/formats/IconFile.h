@@ -80,7 +80,9 @@ public:
     IconKind iconKind() const { return resources_.iconKind(); }
     size_t iconCount() const { return resources_.groupCount(); }
     GroupName groupName(size_t icon) const { return resources_.groupName(icon); }
-    // The images of icon `icon`. It refers to this file's state and must not outlive it.
+    // The images of icon `icon`. What it returns keeps a reference to this file's ImageStore and,
+    // through it, to the file's byte source (both owned here): it must not outlive this IconFile.
+    // The pixels it hands out (SharedPixels) are shared copies and may outlive both.
     IconImages images(size_t icon) const;
 
     // The stored bytes of `range` (an entry's image); nullopt when they cannot be read.
@@ -100,7 +102,8 @@ private:
     std::unique_ptr<ImageStore> store_;
     // The groups read last, by the range of their directory (nullopt: the icon file's one icon),
     // most recent first: consecutive groups that share a directory read and probe it once.
-    mutable std::list<std::pair<std::optional<ByteRange>, std::shared_ptr<IconImages::Group>>> groups_;
+    mutable std::list<std::pair<std::optional<ByteRange>, std::shared_ptr<IconImages::Group>>>
+        groups_;
 };
 
 } // namespace glyph
