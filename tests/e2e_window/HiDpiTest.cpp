@@ -61,12 +61,6 @@ bool focusSaveDialog(const XServer& x)
     return x.focusDialog(QStringLiteral("glyphbrowser"), QStringLiteral("Glyphbrowser")).has_value();
 }
 
-bool popupOpen(const XServer& x)
-{
-    const QList<ProgramWindow> windows = x.programWindows(QStringLiteral("glyphbrowser"));
-    return std::any_of(windows.begin(), windows.end(), [](const ProgramWindow& w) { return w.popup; });
-}
-
 // The screen cut to what differs from its bare background (the window with its frame).
 QImage windowPicture(const QImage& screen)
 {
@@ -99,7 +93,7 @@ class HiDpiTest : public QObject {
     {
         QFile::remove(path);
         x.run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "3"});
-        if (!waitUntil([&] { return popupOpen(x); }, 10000)) {
+        if (!waitUntil([&] { return x.popupOpen(QStringLiteral("glyphbrowser")); }, 10000)) {
             qWarning("the context menu did not open");
             return {};
         }
