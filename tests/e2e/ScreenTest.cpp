@@ -4,6 +4,7 @@
 // (the README's and the AppStream screenshot: tests/e2e/main-window.png is a copy).
 
 #include "tests/e2e/ScreenPattern.h"
+#include "tests/e2e/StartedProgram.h"
 #include "tests/e2e/XServer.h"
 #include "tests/fixtures/IconFixtureBuilder.h"
 
@@ -63,10 +64,7 @@ private slots:
         const QString file = dir.filePath("pattern.exe");
         fixture::writeFile(file.toStdString(), fixture::buildPe({first, second}).bytes);
 
-        QProcess program;
-        program.setProcessEnvironment(x.environment());
-        program.setWorkingDirectory(dir.path());
-        program.start(GLYPHBROWSER, {file});
+        StartedProgram program(GLYPHBROWSER, {file}, x.environment(), dir.path());
         QVERIFY(program.waitForStarted());
         const QString window = x.focusWindow("Glyphbrowser");
         QVERIFY2(!window.isEmpty(), "the main window did not appear");

@@ -4,6 +4,7 @@
 // clipboard, read from outside while the program runs; File > Exit ends it.
 
 #include "platform/vcl/QtTranslations.h"
+#include "tests/e2e/StartedProgram.h"
 #include "tests/e2e/XServer.h"
 #include "tests/fixtures/IconFixtureBuilder.h"
 
@@ -132,17 +133,8 @@ private slots:
         const QString file = dir.filePath("pattern.exe");
         fixture::writeFile(file.toStdString(), fixture::buildPe({fixture::Group{uint16_t(1), {large, small}}}).bytes);
 
-        QProcess program;
-        program.setProcessEnvironment(x.environment());
-        program.setWorkingDirectory(dir.path());
-        program.start(GLYPHBROWSER, {file});
+        StartedProgram program(GLYPHBROWSER, {file}, x.environment(), dir.path());
         QVERIFY(program.waitForStarted());
-        auto stopProgram = qScopeGuard([&] {
-            if (program.state() != QProcess::NotRunning) {
-                program.kill();
-                program.waitForFinished(5000);
-            }
-        });
         QVERIFY2(!x.focusWindow("Glyphbrowser").isEmpty(), "the main window did not appear");
 
         // The large icon, found by its pixels once the window has painted.

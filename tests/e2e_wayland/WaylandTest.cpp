@@ -9,6 +9,7 @@
 #include "AccessibilityBus.h"
 #include "Compositor.h"
 #include "tests/e2e/ScreenPattern.h"
+#include "tests/e2e/StartedProgram.h"
 #include "tests/fixtures/IconFixtureBuilder.h"
 
 #include <QProcess>
@@ -62,17 +63,6 @@ QString writeFixture(const QTemporaryDir& dir)
     return file;
 }
 
-// Ends the program if a check failed while it ran.
-auto stopper(QProcess& program)
-{
-    return qScopeGuard([&program] {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(5000);
-        }
-    });
-}
-
 } // namespace
 
 class WaylandTest : public QObject {
@@ -89,12 +79,9 @@ private slots:
         QVERIFY(dir.isValid());
         const QString file = writeFixture(dir);
 
-        QProcess program;
-        program.setProcessEnvironment(bus.environmentFor(compositor.environment()));
-        program.setWorkingDirectory(dir.path());
-        program.start(GLYPHBROWSER, {file});
+        StartedProgram program(GLYPHBROWSER, {file}, bus.environmentFor(compositor.environment()),
+                               dir.path());
         QVERIFY(program.waitForStarted());
-        auto stop = stopper(program);
 
         // The main window, under the program's app id (the menu entry's name).
         const auto main = waitForWindow(compositor, kMainTitle);
@@ -180,16 +167,11 @@ private slots:
         QVERIFY2(compositor.running(), compositor.log().constData());
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-
-        QProcess program;
         QProcessEnvironment env = compositor.environment();
         env.insert(QStringLiteral("WAYLAND_DEBUG"),
                    QStringLiteral("client")); // the requests, on stderr
-        program.setProcessEnvironment(env);
-        program.setWorkingDirectory(dir.path());
-        program.start(GLYPHBROWSER, {writeFixture(dir)});
+        StartedProgram program(GLYPHBROWSER, {writeFixture(dir)}, env, dir.path());
         QVERIFY(program.waitForStarted());
-        auto stop = stopper(program);
         const auto main = waitForWindow(compositor, kMainTitle);
         QVERIFY2(main, "the main window did not appear");
         QVERIFY(compositor.keys({"-M", "alt", "h", "-m", "alt", "-s", "500", "a"}));

@@ -2,6 +2,7 @@
 // window (_NET_CLOSE_WINDOW, sent with wmctrl) while the About box is open is refused, as on
 // Wayland (e2e_wayland_test); once the box is closed the same close ends the program with status 0.
 
+#include "tests/e2e/StartedProgram.h"
 #include "tests/e2e/XServer.h"
 #include "tests/fixtures/IconFixtureBuilder.h"
 
@@ -39,17 +40,8 @@ class CloseWhileModalTest : public QObject {
         fixture::writeFile(file.toStdString(),
                            fixture::buildPe({fixture::Group{uint16_t(1), {image}}}).bytes);
 
-        QProcess program;
-        program.setProcessEnvironment(x.environment());
-        program.setWorkingDirectory(dir.path());
-        program.start(GLYPHBROWSER, {file});
+        StartedProgram program(GLYPHBROWSER, {file}, x.environment(), dir.path());
         QVERIFY(program.waitForStarted());
-        auto stop = qScopeGuard([&] {
-            if (program.state() != QProcess::NotRunning) {
-                program.kill();
-                program.waitForFinished(5000);
-            }
-        });
         const QString main = x.focusWindow(QStringLiteral("Glyphbrowser"));
         QVERIFY2(!main.isEmpty(), "the main window did not appear");
 

@@ -3,6 +3,7 @@
 // 64 px images shows, in each view, the image chosen for the view's size in device pixels; the
 // icon saved as a bitmap and as an icon from each view is the same file at every scale.
 
+#include "tests/e2e/StartedProgram.h"
 #include "tests/e2e/XServer.h"
 #include "tests/fixtures/IconFixtureBuilder.h"
 #include "tests/fixtures/ScaleFixture.h"
@@ -132,17 +133,10 @@ private slots:
         QMap<QString, QByteArray> savedAtOne;
         for (const Scale& scale : scales) {
             const QString factor = QString::fromLatin1(scale.factor);
-            QProcess program;
             QProcessEnvironment env = x.environment();
             env.insert(QStringLiteral("QT_SCALE_FACTOR"), factor);
-            program.setProcessEnvironment(env);
-            program.setWorkingDirectory(dir.path());
-            program.start(GLYPHBROWSER, {file});
+            StartedProgram program(GLYPHBROWSER, {file}, env, dir.path());
             QVERIFY(program.waitForStarted());
-            auto stop = qScopeGuard([&] {
-                program.kill();
-                program.waitForFinished(5000);
-            });
             QVERIFY2(!x.focusWindow("Glyphbrowser").isEmpty(), "the main window did not appear");
 
             // The pixels of each view's icon 1, by their colour: whole squares of the wanted
