@@ -1,9 +1,7 @@
 #include "tests/e2e/XServer.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <algorithm>
 
@@ -15,13 +13,7 @@ XServer::XServer(bool windowManager, QSize screen) : wantWindowManager_(windowMa
                                            "-nolisten", "tcp", "-noreset"});
     if (!server_.waitForStarted(10000))
         return;
-    QDeadlineTimer deadline(20000);
-    QByteArray out;
-    while (!deadline.hasExpired() && !out.contains('\n')) {
-        server_.waitForReadyRead(200);
-        out += server_.readAllStandardOutput();
-    }
-    const QByteArray number = out.trimmed();
+    const QByteArray number = firstOutputLine(server_);
     if (!number.isEmpty())
         display_ = QStringLiteral(":") + QString::fromLatin1(number);
     if (wantWindowManager_ && !display_.isEmpty())
@@ -36,29 +28,19 @@ bool XServer::startWindowManager()
     windowManager_.start(QStringLiteral("openbox"), {"--sm-disable"});
     if (!windowManager_.waitForStarted(10000))
         return false;
-    QDeadlineTimer deadline(20000);
-    while (!deadline.hasExpired()) {
-        if (run(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"))
-            return true;
-        if (windowManager_.state() != QProcess::Running)
-            return false;
-        QThread::msleep(100);
-    }
-    return false;
+    bool up = false;
+    waitUntil([&] {
+        up = run(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"})
+                 .contains("window id");
+        return up || windowManager_.state() != QProcess::Running;
+    });
+    return up;
 }
 
 XServer::~XServer()
 {
-    if (windowManager_.state() != QProcess::NotRunning) {
-        windowManager_.terminate();
-        if (!windowManager_.waitForFinished(5000))
-            windowManager_.kill();
-        windowManager_.waitForFinished(2000);
-    }
-    server_.terminate();
-    if (!server_.waitForFinished(5000))
-        server_.kill();
-    server_.waitForFinished(2000);
+    stopServer(windowManager_);
+    stopServer(server_);
 }
 
 QProcessEnvironment XServer::environment() const
@@ -68,18 +50,6 @@ QProcessEnvironment XServer::environment() const
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     return env;
-}
-
-QByteArray runTool(const QProcessEnvironment& environment, const QString& program,
-                   const QStringList& arguments, int* exitCode)
-{
-    QProcess p;
-    p.setProcessEnvironment(environment);
-    p.start(program, arguments);
-    p.waitForFinished(30000);
-    if (exitCode)
-        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return p.readAllStandardOutput();
 }
 
 QByteArray XServer::run(const QString& program, const QStringList& arguments, int* exitCode) const
@@ -97,19 +67,18 @@ QImage XServer::screenshot() const
 
 QString XServer::focusWindow(const QString& title, int timeoutMs) const
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        const QByteArray ids =
-            run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^" + title + "$"});
-        const QList<QByteArray> list = ids.split('\n');
-        if (!list.isEmpty() && !list.first().trimmed().isEmpty()) {
-            const QString id = QString::fromLatin1(list.first().trimmed());
-            run(QStringLiteral("xdotool"), {"windowfocus", "--sync", id});
-            return id;
-        }
-        QThread::msleep(100);
-    }
-    return {};
+    QString id;
+    waitUntil(
+        [&] {
+            const QByteArray ids = run(QStringLiteral("xdotool"),
+                                       {"search", "--onlyvisible", "--name", "^" + title + "$"});
+            id = QString::fromLatin1(ids.left(ids.indexOf('\n')).trimmed());
+            return !id.isEmpty();
+        },
+        timeoutMs);
+    if (!id.isEmpty())
+        run(QStringLiteral("xdotool"), {"windowfocus", "--sync", id});
+    return id;
 }
 
 QList<ProgramWindow> XServer::programWindows(const QString& className) const
@@ -152,15 +121,4 @@ std::optional<ProgramWindow> XServer::focusDialog(const QString& className, cons
         return false;
     });
     return dialog;
-}
-
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        if (condition())
-            return true;
-        QThread::msleep(100);
-    }
-    return condition();
 }

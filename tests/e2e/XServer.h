@@ -1,22 +1,15 @@
 #pragma once
 // A private Xvfb server for one test, and the X tools that drive and observe it.
 
+#include "tests/e2e/ChildProcesses.h"
+
 #include <QImage>
 #include <QProcess>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
-
-// Polls `condition` every 100 ms until it holds or `timeoutMs` has passed; its last answer.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000);
-
-// Runs a tool of the display server (up to 30 s) in `environment`; its standard output, and its
-// exit code in `exitCode` (-1 when it did not exit normally).
-QByteArray runTool(const QProcessEnvironment& environment, const QString& program,
-                   const QStringList& arguments, int* exitCode = nullptr);
 
 // A visible top-level window of a program, as the X tools describe it.
 struct ProgramWindow {

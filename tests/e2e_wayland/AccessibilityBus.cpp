@@ -1,11 +1,12 @@
-#include "AccessibilityBus.h"
+#include "tests/e2e_wayland/AccessibilityBus.h"
+
+#include "tests/e2e/ChildProcesses.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QDeadlineTimer>
 #include <QPair>
 #include <QUuid>
 
@@ -72,24 +73,13 @@ AccessibilityBus::AccessibilityBus()
                    QStringLiteral("--print-address=1")});
     if (!daemon_.waitForStarted(10000))
         return;
-    QDeadlineTimer deadline(20000);
-    QByteArray out;
-    while (!deadline.hasExpired() && !out.contains('\n') && daemon_.state() == QProcess::Running) {
-        daemon_.waitForReadyRead(200);
-        out += daemon_.readAllStandardOutput();
-    }
-    address_ = QString::fromUtf8(out.trimmed());
+    address_ = QString::fromUtf8(firstOutputLine(daemon_));
 }
 
 AccessibilityBus::~AccessibilityBus()
 {
-    if (daemon_.state() == QProcess::NotRunning)
-        return;
     // The launcher and the registry end when their buses go.
-    daemon_.terminate();
-    if (!daemon_.waitForFinished(5000))
-        daemon_.kill();
-    daemon_.waitForFinished(2000);
+    stopServer(daemon_);
 }
 
 QProcessEnvironment AccessibilityBus::environmentFor(QProcessEnvironment env) const

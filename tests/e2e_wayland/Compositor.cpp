@@ -1,14 +1,12 @@
 #include "tests/e2e_wayland/Compositor.h"
 
-#include "tests/e2e/XServer.h"
+#include "tests/e2e/ChildProcesses.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThread>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -77,23 +75,24 @@ Compositor::Compositor()
         return;
 
     // Up once both its sockets exist and it answers on its IPC socket.
-    QDeadlineTimer deadline(20000);
     const QDir runtime(dir);
-    while (!deadline.hasExpired() && sway_.state() == QProcess::Running) {
+    const bool up = waitUntil([&] {
+        if (sway_.state() != QProcess::Running)
+            return true;
         const QStringList display = runtime.entryList({QStringLiteral("wayland-?")}, QDir::System);
         const QStringList ipc =
             runtime.entryList({QStringLiteral("sway-ipc.*.sock")}, QDir::System);
-        if (!display.isEmpty() && !ipc.isEmpty()) {
-            socket_ = runtime.filePath(display.first());
-            ipcSocket_ = runtime.filePath(ipc.first());
-            int status = -1;
-            run(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_version")},
-                &status);
-            if (status == 0 && startKeyboard())
-                return;
-        }
-        QThread::msleep(100);
-    }
+        if (display.isEmpty() || ipc.isEmpty())
+            return false;
+        socket_ = runtime.filePath(display.first());
+        ipcSocket_ = runtime.filePath(ipc.first());
+        int status = -1;
+        run(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_version")},
+            &status);
+        return status == 0;
+    });
+    if (up && sway_.state() == QProcess::Running && startKeyboard())
+        return;
     socket_.clear();
 }
 
@@ -110,16 +109,8 @@ bool Compositor::startKeyboard()
 
 Compositor::~Compositor()
 {
-    if (keyboard_.state() != QProcess::NotRunning) {
-        keyboard_.kill();
-        keyboard_.waitForFinished(2000);
-    }
-    if (sway_.state() == QProcess::NotRunning)
-        return;
-    sway_.terminate();
-    if (!sway_.waitForFinished(5000))
-        sway_.kill();
-    sway_.waitForFinished(2000);
+    stopServer(keyboard_);
+    stopServer(sway_);
 }
 
 QByteArray Compositor::log() const
