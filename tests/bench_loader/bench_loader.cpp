@@ -97,11 +97,12 @@ int shownAtRatio(const char* file)
     const QByteArray path(file);
     const double ms = medianMs(7, [&] { loadShown(form, path); });
     const auto renderer = form.sharperImages().lock();
-    const glyph::ExtractionWork work = renderer ? renderer->work() : glyph::ExtractionWork{};
+    const glyph::WorkFigures work = renderer ? renderer->work() : glyph::WorkFigures{};
     std::printf("%8.2f ms  (ratio %.2g; per load: file opened again %d times, %llu images decoded, "
                 "%.1f Mpixels)\n",
                 ms, form.ListView1->viewport()->devicePixelRatioF(), renderer ? renderer->openings() : 0,
-                static_cast<unsigned long long>(work.imagesDecoded), double(work.pixelsDecoded) / 1e6);
+                static_cast<unsigned long long>(work[glyph::Work::ImageDecoded]),
+                double(work[glyph::Work::PixelDecoded]) / 1e6);
     return 0;
 }
 

@@ -1,8 +1,8 @@
 // Feeds any bytes to the icon-extraction layer: as one image (probe and DIB decoder), and as a
 // file, twice: from memory, and through a real file (a memfd read by FileByteSource, with its
 // block cache and its direct reads of large ranges), which the input may cut short after opening
-// (the file shrinking under the reader). Each run checks the work bound: decoded pixels within the
-// file's budget, bytes read within what its size and that budget allow.
+// (the file shrinking under the reader). Each run checks the work bound: what the file's meter
+// charged (bytes read among it) stays within the file's budget.
 
 #include "platform/shell/formats/IconFile.h"
 #include "platform/shell/formats/DibDecoder.h"
@@ -23,9 +23,6 @@ namespace {
 // thousands of runs a second those are only noise.
 void dropMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
 
-// Bytes the resource walks may read at most (two walks of capped entries of 8 bytes).
-constexpr uint64_t kWalkBytes = 2 * 8 * (1u << 20);
-
 // Extracts every icon at both sizes with its name; traps on a wrong size or work past its bound.
 void extractAll(glyph::IconFile& file, uint64_t size)
 {
@@ -45,14 +42,12 @@ void extractAll(glyph::IconFile& file, uint64_t size)
                 __builtin_trap();
         }
     }
-    const glyph::ExtractionWork work = file.work();
-    if (work.pixelsDecoded > glyph::decodedPixelBudget(size))
-        __builtin_trap();
-    const uint64_t readBound = size + 4 * work.pixelsDecoded + 2 * glyph::kMaxNameBytesPerFile +
-                               kWalkBytes + (1u << 20);
-    if (work.bytesRead > readBound) {
-        std::fprintf(stderr, "read %llu bytes of a %llu-byte file\n",
-                     (unsigned long long)work.bytesRead, (unsigned long long)size);
+    const glyph::WorkFigures& work = file.work();
+    if (work.budget != glyph::workBudgetFor(size) || work.used > work.budget
+        || work[glyph::Work::ByteRead] > work.used) {
+        std::fprintf(stderr, "%llu units charged of a budget of %llu; %llu bytes read\n",
+                     (unsigned long long)work.used, (unsigned long long)work.budget,
+                     (unsigned long long)work[glyph::Work::ByteRead]);
         __builtin_trap();
     }
 }

@@ -141,7 +141,7 @@ private slots:
         const auto renderer = form.sharperImages().lock();
         QVERIFY(renderer);
         QCOMPARE(renderer->openings(), ratio > 1 ? 1 : 0);
-        QCOMPARE(renderer->work().imagesDecoded > 0, ratio > 1);
+        QCOMPARE(renderer->work()[glyph::Work::ImageDecoded] > 0, ratio > 1);
         // The lists keep the load's images, which the commands use.
         QCOMPARE(form.ImageList1->image(0).size(), QSize(32, 32));
         QCOMPARE(form.ImageList1->image(0).pixel(5, 5), colourOf(32));
@@ -213,7 +213,8 @@ private slots:
     void sharedImageIsDecodedOncePerOpening()
     {
         // 500 groups naming one 512 px PNG: a paint at ratio 2 renders every icon on screen
-        // from one decoding.
+        // from one decoding. Its opening goes on with the load's meter, which holds the load's
+        // one decoding too.
         const QByteArray path = writeFile("shared.dll", fixture::attack::groupsSharingPng(500, 512).bytes);
         TForm1 form;
         showForm(form);
@@ -225,7 +226,7 @@ private slots:
         QCOMPARE(shown(form.ListView2, 0).width(), 32);
         const auto renderer = form.sharperImages().lock();
         QCOMPARE(renderer->openings(), 1);
-        QCOMPARE(renderer->work().imagesDecoded, 1u);
+        QCOMPARE(renderer->work()[glyph::Work::ImageDecoded], 2u);
     }
 
     void changedFileKeepsTheLoadedImages()

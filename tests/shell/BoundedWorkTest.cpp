@@ -1,7 +1,7 @@
 // Files crafted to cost far more than their size: each ends in its expected icons (blank where an
-// image cannot be had) with the work the extraction reports (images decoded, bytes read) bounded
-// by the file's real size and its icons. Small variants of the benchmarks' files: the bounds, not
-// the time, show that the work does not grow with what the directories claim.
+// image cannot be had) with the work its meter reports (images decoded, bytes read, units
+// charged) within the file's budget. Small variants of the benchmarks' files: the meter's figures,
+// not the time, show that the work does not grow with what the directories claim.
 
 #include "IconTestSupport.h"
 #include "platform/shell/formats/IconDirectories.h"
@@ -36,12 +36,12 @@ void writeAttack(Attack attack, const std::string& path)
     case Attack::NeGroups:
         return writeFile(path, attack::neManyGroups(70000).bytes);
     case Attack::Budget: {
-        // Three groups, each with a 4096 x 4096 image of its own: more pixels than a file of
-        // this size may cost.
+        // Three groups, each with a 2048 x 2048 image of its own: more work than a file of this
+        // size may cost.
         std::vector<Group> groups;
         for (uint16_t k = 1; k <= 3; ++k) {
             Image png;
-            png.raw = attack::zeroPng(4096);
+            png.raw = attack::zeroPng(2048);
             groups.push_back({k, {png}});
         }
         return writeFile(path, buildPe(groups).bytes);
@@ -85,8 +85,9 @@ void BoundedWorkTest::attacks_data()
                                                 << qulonglong(kMaxNameBytesPerFile);
     // 70,000 groups of 12 bytes each: capped at the most icons a file yields.
     QTest::newRow("NE, 70,000 groups") << Attack::NeGroups << int(kMaxIconsPerFile) << 0 << 0ull << 0ull;
-    // Three 4096 x 4096 images: the budget of a small file pays for two; the third is blank.
-    QTest::newRow("pixel budget") << Attack::Budget << 3 << 2 << 2ull << 0ull;
+    // Three 2048 x 2048 images: the budget of a small file pays for one shown at both sizes; the
+    // second decodes, but its renderings are past the budget; the third is not even decoded.
+    QTest::newRow("work budget") << Attack::Budget << 3 << 1 << 2ull << 0ull;
 }
 
 void BoundedWorkTest::attacks()
@@ -107,10 +108,11 @@ void BoundedWorkTest::attacks()
         const auto file = IconFile::open(path.c_str(), &whyNot);
         QVERIFY2(file, whyNot.c_str());
         QCOMPARE(file->iconCount(), size_t(count));
-        const ExtractionWork work = file->work();
-        QCOMPARE(work.imagesProbed, 0ull);
-        QCOMPARE(work.imagesDecoded, 0ull);
-        QCOMPARE(work.nameBytes, 0ull);
+        const WorkFigures& work = file->work();
+        QCOMPARE(work[Work::ImageProbed], 0ull);
+        QCOMPARE(work[Work::ImageDecoded], 0ull);
+        QCOMPARE(work[Work::NameByte], 0ull);
+        QCOMPARE(work.refused, 0ull);
     }
 
     // The extraction at both sizes, with every name, as the command-line tool asks for them.
@@ -129,19 +131,22 @@ void BoundedWorkTest::attacks()
             QFAIL(qPrintable(QStringLiteral("icon %1: shown %2, expected %3")
                                  .arg(k).arg(large.source.has_value()).arg(expectShown)));
     }
-    const ExtractionWork work = file->work();
-    qInfo("probed %llu, decoded %llu (%llu pixels, %llu over budget), read %llu of %llu bytes",
-          (unsigned long long)work.imagesProbed, (unsigned long long)work.imagesDecoded,
-          (unsigned long long)work.pixelsDecoded, (unsigned long long)work.imagesOverBudget,
-          (unsigned long long)work.bytesRead, (unsigned long long)size);
-    QVERIFY(work.imagesDecoded <= maxDecoded);
-    QVERIFY(work.imagesProbed <= kMaxEntriesPerGroup * uint64_t(std::max(count, 1)));
-    QVERIFY(work.pixelsDecoded <= decodedPixelBudget(size));
+    const WorkFigures& work = file->work();
+    qInfo("probed %llu, decoded %llu (%llu pixels), read %llu of %llu bytes; %llu of %llu units, "
+          "%llu refused",
+          (unsigned long long)work[Work::ImageProbed], (unsigned long long)work[Work::ImageDecoded],
+          (unsigned long long)work[Work::PixelDecoded], (unsigned long long)work[Work::ByteRead],
+          (unsigned long long)size, (unsigned long long)work.used,
+          (unsigned long long)work.budget, (unsigned long long)work.refused);
+    QCOMPARE(work.budget, workBudgetFor(size));
+    QVERIFY(work.used <= work.budget);
+    QVERIFY(work[Work::ImageDecoded] <= maxDecoded);
+    QVERIFY(work[Work::ImageProbed] <= kMaxEntriesPerGroup * uint64_t(std::max(count, 1)));
     // Each range is read once at most: never more than the bytes present, plus the caller's
     // allowance (names read for every request).
     const uint64_t onDisk = attack == Attack::SparsePng ? (4ull << 20) + (1 << 20) : size;
-    QVERIFY2(work.bytesRead <= onDisk + maxExtraRead,
-             qPrintable(QString::number(work.bytesRead)));
+    QVERIFY2(work[Work::ByteRead] <= onDisk + maxExtraRead,
+             qPrintable(QString::number(work[Work::ByteRead])));
 }
 
 void BoundedWorkTest::longNamesStopAtTheirCap()
@@ -157,7 +162,7 @@ void BoundedWorkTest::longNamesStopAtTheirCap()
     for (size_t k = 1; k < 100; ++k)
         given += std::holds_alternative<std::string>(file->groupName(k));
     QCOMPARE(given, size_t(kMaxNameBytesPerFile / full.size()));
-    QVERIFY(file->work().nameBytes <= kMaxNameBytesPerFile);
+    QVERIFY(file->work()[Work::NameByte] <= kMaxNameBytesPerFile);
     // Numeric IDs are not text and are always given.
     QCOMPARE(icontest::names(*icontest::openBytes(buildPe({icontest::group(uint16_t(7), {})}).bytes)),
              QStringList{"#7"});

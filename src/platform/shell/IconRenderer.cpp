@@ -1,34 +1,21 @@
 #include "platform/shell/IconRenderer.h"
 
 #include "platform/shell/ArgbImage.h"
+#include "platform/shell/ShellIcons.h"
 
 #include <exception>
 
 namespace glyph {
 
-bool IconRenderer::Identity::operator==(const Identity& o) const
-{
-    return device == o.device && inode == o.inode && size == o.size
-           && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
-}
-
-std::optional<IconRenderer::Identity> IconRenderer::identityOf(const QByteArray& path)
-{
-    struct stat st {};
-    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    return Identity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
-}
-
 std::unique_ptr<IconRenderer> IconRenderer::forFile(const QByteArray& path, size_t iconCount)
 {
-    const auto identity = identityOf(path);
+    const auto identity = FileIdentity::of(path.constData());
     if (!identity || iconCount == 0)
         return nullptr;
     return std::unique_ptr<IconRenderer>(new IconRenderer(path, *identity, iconCount));
 }
 
-IconRenderer::IconRenderer(QByteArray path, Identity identity, size_t iconCount)
+IconRenderer::IconRenderer(QByteArray path, FileIdentity identity, size_t iconCount)
     : path_(std::move(path)), identity_(identity), iconCount_(iconCount)
 {
     idle_.setSingleShot(true);
@@ -42,9 +29,10 @@ IconFile* IconRenderer::file()
 {
     if (!file_ && !stale_) {
         // The same file, unchanged since the load: otherwise slot k could show another icon.
-        const auto now = identityOf(path_);
+        const auto now = FileIdentity::of(path_.constData());
         if (now && *now == identity_)
-            file_ = IconFile::open(path_.constData());
+            file_ = IconFile::open(path_.constData(), nullptr, IconKind::Icons,
+                                   openings_ == 0 ? takeExtractionMeter(identity_) : nullptr);
         if (file_ && file_->iconCount() == iconCount_)
             ++openings_;
         else {
@@ -81,9 +69,9 @@ QImage IconRenderer::render(size_t icon, int size)
     }
 }
 
-ExtractionWork IconRenderer::work() const
+WorkFigures IconRenderer::work() const
 {
-    ExtractionWork total = closedWork_;
+    WorkFigures total = closedWork_;
     if (file_)
         total += file_->work();
     return total;

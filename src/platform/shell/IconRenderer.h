@@ -5,10 +5,14 @@
 // The file is opened on the first request and closed again once no request has come for a
 // moment, so that a view's paint (and a burst of scrolling) reads it once, while no descriptor is
 // held between uses: a removable volume holding the file can still be unmounted. Each opening is
-// an IconFile of its own, bounded as the load was (see design "Bounded work"). The file is checked
-// against the one that was loaded (device, inode, size, modification time, icon count); once it
-// differs, nothing more is rendered from it and the views keep the load's images.
+// an IconFile of its own with a work meter (see WorkMeter.h): the first opening, which paints the
+// views right after the load, goes on with the meter of the load's extraction, so that the load
+// and its first paint together cost one file's budget; each later opening (a later paint or
+// scroll) has a budget of its own. The file is checked against the one that was loaded (device,
+// inode, size, modification time, icon count); once it differs, nothing more is rendered from it
+// and the views keep the load's images.
 
+#include "platform/shell/FileIdentity.h"
 #include "platform/shell/formats/IconFile.h"
 
 #include <QByteArray>
@@ -16,7 +20,6 @@
 #include <QTimer>
 #include <memory>
 #include <optional>
-#include <sys/stat.h>
 
 namespace glyph {
 
@@ -34,33 +37,26 @@ public:
     // of range, the file is no longer the one loaded, or the rendering failed.
     QImage render(size_t icon, int size);
 
-    // What the renderings have cost so far, over every opening, and the number of openings.
-    ExtractionWork work() const;
+    // What the renderings have cost so far, over every opening (the first one's figures include
+    // the load's extraction), and the number of openings.
+    WorkFigures work() const;
     int openings() const { return openings_; }
 
     // How long the file stays open after the last request.
     static constexpr int kIdleCloseMs = 1000;
 
 private:
-    struct Identity {
-        dev_t device;
-        ino_t inode;
-        off_t size;
-        timespec modified;
-        bool operator==(const Identity& o) const;
-    };
-    IconRenderer(QByteArray path, Identity identity, size_t iconCount);
-    static std::optional<Identity> identityOf(const QByteArray& path);
+    IconRenderer(QByteArray path, FileIdentity identity, size_t iconCount);
     IconFile* file();
     void close();
 
     QByteArray path_;
-    Identity identity_;
+    FileIdentity identity_;
     size_t iconCount_;
     bool stale_ = false;
     std::unique_ptr<IconFile> file_;
     QTimer idle_;
-    ExtractionWork closedWork_;
+    WorkFigures closedWork_;
     int openings_ = 0;
 };
 

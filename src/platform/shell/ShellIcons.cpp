@@ -8,6 +8,8 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 
 // The mask is not stored: it is derived from the colour image's alpha when asked for.
 struct glyph::ShellIconImage {
@@ -17,6 +19,17 @@ struct glyph::ShellIconImage {
 namespace {
 
 std::atomic<long> liveHandles{0};
+
+// The meter of the last extraction and the file it read.
+struct ExtractionMeter {
+    std::optional<glyph::FileIdentity> file;
+    std::shared_ptr<glyph::WorkMeter> meter;
+};
+ExtractionMeter& lastExtraction()
+{
+    static ExtractionMeter last;
+    return last;
+}
 
 constexpr int kLargeIconSize = 32;
 constexpr int kSmallIconSize = 16;
@@ -30,7 +43,9 @@ UINT countIcons(const char* path)
 // Slot k of each array gets icon k; slots beyond the icons the file has now get nullptr.
 UINT extractIcons(const char* path, HICON* large, HICON* small, UINT slotCount)
 {
+    const auto identity = glyph::FileIdentity::of(path);
     const auto file = glyph::IconFile::open(path);
+    lastExtraction() = {identity, file ? file->meter() : nullptr};
     const UINT available = file ? UINT(std::min<size_t>(file->iconCount(), slotCount)) : 0;
     // One QImage per distinct rendering, so that icons showing the same pixels share one copy
     // (and one cache key) all the way to the views.
@@ -43,7 +58,9 @@ UINT extractIcons(const char* path, HICON* large, HICON* small, UINT slotCount)
     };
     for (UINT k = 0; k < slotCount; ++k) {
         large[k] = small[k] = nullptr;
-        if (k >= available)
+        // The window's own work for the icon is charged too, so that a file of many icons
+        // leaves the less for its images: past the budget an icon is a blank slot.
+        if (k >= available || !file->meter()->charge(glyph::Work::IconHanded, 1))
             continue;
         glyph::IconImages images = file->images(k);
         large[k] = handle(images.render(kLargeIconSize).image);
@@ -110,6 +127,15 @@ QImage glyph::maskFromAlpha(const QImage& image)
         }
     }
     return mask;
+}
+
+std::shared_ptr<glyph::WorkMeter> glyph::takeExtractionMeter(const FileIdentity& identity)
+{
+    ExtractionMeter& last = lastExtraction();
+    if (!last.file || !(*last.file == identity))
+        return nullptr;
+    last.file.reset();
+    return std::exchange(last.meter, nullptr);
 }
 
 long glyph::liveIconHandleCount()

@@ -19,46 +19,64 @@ std::optional<glyph::ByteRange> storedImage(const glyph::DirectoryEntry& entry)
     return range;
 }
 
-std::optional<NamedFile> groupIconFile(const glyph::IconFile& file, glyph::IconImages& images,
-                                       const std::string& number, std::string& error)
+GroupIconFile::GroupIconFile(const glyph::IconFile& file, glyph::IconImages& images,
+                             const std::string& number)
+    : file_(file), name_(number + (file.iconKind() == glyph::IconKind::Icons ? ".ico" : ".cur"))
 {
-    // The images' bytes, each distinct range read once (entries may name one image many
-    // times); StoredImage refers to them.
-    std::map<glyph::ByteRange, std::vector<uint8_t>> bytes;
-    std::vector<std::pair<glyph::IconEntryFields, glyph::ByteRange>> found;
-    for (const glyph::DirectoryEntry& entry : images.entries()) {
-        const auto range = storedImage(entry);
-        if (!range)
-            continue;
-        auto it = bytes.find(*range);
-        if (it == bytes.end()) {
-            auto read = file.bytes(*range);
-            if (!read)
-                continue;
-            it = bytes.emplace(*range, std::move(*read)).first;
-        }
-        found.emplace_back(entry.fields, *range);
-    }
-    if (found.empty()) {
-        error = "icon " + number + " has no image to write";
-        return std::nullopt;
-    }
     std::vector<glyph::StoredImage> stored;
-    stored.reserve(found.size());
-    for (const auto& [fields, range] : found)
-        stored.push_back({fields, bytes.at(range)});
-    const glyph::IconKind kind = file.iconKind();
-    const auto encoded = glyph::encodeIconFile(glyph::iconFileType(kind), stored);
-    if (!encoded) {
-        error = "icon " + number + " is too large for an icon file (4 GiB)";
-        return std::nullopt;
+    uint64_t total = 0;
+    for (const glyph::DirectoryEntry& entry : images.entries()) {
+        if (const auto range = storedImage(entry)) {
+            stored.push_back({entry.fields, range->length});
+            ranges_.push_back(*range);
+            total += range->length;
+        }
     }
-    return NamedFile{number + (kind == glyph::IconKind::Icons ? ".ico" : ".cur"),
-                     std::string(encoded->begin(), encoded->end())};
+    if (stored.empty()) {
+        problem_ = "icon " + number + " has no image to write";
+        return;
+    }
+    const auto directory = glyph::encodeIconDirectory(glyph::iconFileType(file.iconKind()), stored);
+    if (!directory) {
+        problem_ = "icon " + number + " is too large for an icon file (4 GiB)";
+        return;
+    }
+    // Every entry's bytes are read again, even where entries share them: that is what writing
+    // them costs, so that a group naming one large image many times is bounded like any other.
+    if (!file.affordsCopying(total)) {
+        problem_ = "icon " + number + " would copy " + std::to_string(total)
+                   + " bytes, more than the work budget of the file has left; not written";
+        return;
+    }
+    directory_ = *directory;
 }
 
-std::vector<NamedFile> imagePngFiles(glyph::IconImages& images, const std::string& number,
-                                     std::vector<size_t>& failed)
+bool GroupIconFile::write(const ByteWriter& write, std::string& error) const
+{
+    if (!write(
+            std::string_view(reinterpret_cast<const char*>(directory_.data()), directory_.size())))
+        return false;
+    for (const glyph::ByteRange& range : ranges_) {
+        bool written = true;
+        const bool copied = file_.copyBytes(range, [&](std::span<const uint8_t> part) {
+            return written = write(
+                       std::string_view(reinterpret_cast<const char*>(part.data()), part.size()));
+        });
+        if (!copied) {
+            if (written)
+                error = file_.readFailed() ? "cannot read the images of " + name_
+                                                 + ": the file changed while it was read"
+                                           : "the images of " + name_
+                                                 + " cost more than the work budget of the file "
+                                                   "has left; not written";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool writeImagePngs(glyph::IconImages& images, const std::string& number, WorkMeter* meter,
+                    const std::function<bool(const NamedFile&)>& put, std::vector<size_t>& failed)
 {
     // How many images of the group share each size and depth.
     std::map<std::tuple<int, int, int>, int> shared;
@@ -66,11 +84,14 @@ std::vector<NamedFile> imagePngFiles(glyph::IconImages& images, const std::strin
         if (const auto& info = images.info(i))
             ++shared[{info->width, info->height, info->bpp}];
 
-    std::vector<NamedFile> files;
     for (size_t i = 0; i < images.entries().size(); ++i) {
         const auto& info = images.info(i);
-        const glyph::SharedPixels pixels = info ? images.pixels(i) : nullptr;
-        const auto png = pixels ? encodePng(*pixels) : std::nullopt;
+        std::optional<std::string> png;
+        if (info) {
+            const glyph::SharedPixels pixels = images.pixels(i);
+            if (pixels)
+                png = encodePng(*pixels, meter);
+        }
         if (!png) {
             failed.push_back(i + 1);
             continue;
@@ -80,9 +101,10 @@ std::vector<NamedFile> imagePngFiles(glyph::IconImages& images, const std::strin
             name += std::to_string(i + 1) + "-";
         name += std::to_string(info->width) + "x" + std::to_string(info->height) + "-"
                 + std::to_string(info->bpp) + ".png";
-        files.push_back({std::move(name), std::move(*png)});
+        if (!put({std::move(name), std::move(*png)}))
+            return false;
     }
-    return files;
+    return true;
 }
 
 } // namespace glyph

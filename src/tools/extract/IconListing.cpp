@@ -109,28 +109,30 @@ std::string imageField(const std::optional<glyph::ChosenImage>& image)
            + std::to_string(image->height) + "x" + std::to_string(image->bpp);
 }
 
-std::string imageLines(const std::string& number, const std::string& group,
-                       glyph::IconImages& images, int largeSize, int smallSize)
+std::string imageLine(const std::string& number, const std::string& group,
+                      const glyph::IconImages& images, size_t index,
+                      const std::optional<glyph::ChosenImage>& large,
+                      const std::optional<glyph::ChosenImage>& small)
 {
-    const auto large = images.chosen(largeSize), small = images.chosen(smallSize);
-    const auto mark = [](const std::optional<glyph::ChosenImage>& shown, size_t index) {
+    const auto mark = [index](const std::optional<glyph::ChosenImage>& shown) {
         return shown && size_t(shown->position) == index + 1 ? "*" : "-";
     };
-    std::string lines;
-    for (size_t i = 0; i < images.entries().size(); ++i) {
-        const auto range = storedImage(images.entries()[i]);
-        const auto& info = images.info(i);
-        std::string size = "-", type = "-";
-        if (info) {
-            size = std::to_string(info->width) + "x" + std::to_string(info->height) + "x"
-                   + std::to_string(info->bpp);
-            type = info->encoding == glyph::ImageEncoding::Png ? "png" : "dib";
-        }
-        lines += number + "\t" + group + "\t" + std::to_string(i + 1) + "\t" + size + "\t" + type
-                 + "\t" + (range ? std::to_string(range->length) : std::string("-")) + "\t"
-                 + mark(large, i) + "\t" + mark(small, i) + "\n";
+    const auto range = storedImage(images.entries()[index]);
+    const auto& info = images.info(index);
+    std::string size = "-", type = "-";
+    if (info) {
+        size = std::to_string(info->width) + "x" + std::to_string(info->height) + "x"
+               + std::to_string(info->bpp);
+        type = info->encoding == glyph::ImageEncoding::Png ? "png" : "dib";
     }
-    return lines;
+    return number + "\t" + group + "\t" + std::to_string(index + 1) + "\t" + size + "\t" + type
+           + "\t" + (range ? std::to_string(range->length) : std::string("-")) + "\t" + mark(large)
+           + "\t" + mark(small) + "\n";
+}
+
+std::string unreadImageLine(const std::string& number, const std::string& group, size_t position)
+{
+    return number + "\t" + group + "\t" + std::to_string(position) + "\t-\t-\t-\t-\t-\n";
 }
 
 } // namespace glyph

@@ -20,8 +20,15 @@ std::string imageField(const std::optional<glyph::ChosenImage>& image);
 // embeddings, overrides and isolates (U+202A to U+202E, U+2066 to U+2069) become \u{HEX}.
 std::string escapeField(const std::string& text);
 
-// --images: the lines of icon `number`'s images (see the help text), one per directory entry.
-std::string imageLines(const std::string& number, const std::string& group,
-                       glyph::IconImages& images, int largeSize, int smallSize);
+// --images: the line of image `index` (from 0) of icon `number`'s directory (see the help text);
+// `large` and `small` are the images the views show.
+std::string imageLine(const std::string& number, const std::string& group,
+                      const glyph::IconImages& images, size_t index,
+                      const std::optional<glyph::ChosenImage>& large,
+                      const std::optional<glyph::ChosenImage>& small);
+
+// The line of an image at `position` (from 1) whose entry could not be read again (the file's
+// work budget was spent): every field past POS is -.
+std::string unreadImageLine(const std::string& number, const std::string& group, size_t position);
 
 } // namespace glyph

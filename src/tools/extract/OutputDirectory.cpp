@@ -39,6 +39,31 @@ std::optional<OutputDirectory> OutputDirectory::open(const std::string& path, st
     return OutputDirectory(std::move(dir), path);
 }
 
+std::optional<OutputDirectory> OutputDirectory::subdirectory(const std::string& name,
+                                                             std::string& error) const
+{
+    const std::string path = path_ + "/" + name;
+    if (::mkdirat(dir_.get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
+        error = systemError("cannot create directory " + path, errno);
+        return std::nullopt;
+    }
+    FileDescriptor dir(
+        ::openat(dir_.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dir.valid()) {
+        // ELOOP: a symbolic link stands where the folder should be.
+        error = systemError("cannot open directory " + path, errno);
+        return std::nullopt;
+    }
+    return OutputDirectory(std::move(dir), path);
+}
+
+bool FileWriter::write(std::string_view bytes)
+{
+    if (error_ == 0 && !writeAll(fd_, bytes))
+        error_ = errno;
+    return error_ == 0;
+}
+
 OutputDirectory::~OutputDirectory()
 {
     removeStaged();
@@ -54,6 +79,12 @@ void OutputDirectory::removeStaged()
 
 bool OutputDirectory::stage(const std::string& name, std::string_view bytes, std::string& error)
 {
+    return stage(
+        name, [bytes](FileWriter& out, std::string&) { return out.write(bytes); }, error);
+}
+
+bool OutputDirectory::stage(const std::string& name, const Producer& produce, std::string& error)
+{
     std::string temporary;
     FileDescriptor file;
     // O_EXCL creates a new file or fails; with O_NOFOLLOW nothing planted is ever opened.
@@ -68,27 +99,23 @@ bool OutputDirectory::stage(const std::string& name, std::string_view bytes, std
         error = systemError("cannot write " + path_ + "/" + name, errno);
         return false;
     }
-    int failure = writeAll(file.get(), bytes) ? 0 : errno;
+    FileWriter writer(file.get());
+    std::string why;
+    const bool produced = produce(writer, why);
+    int failure = writer.error();
     if (!file.close() && failure == 0)
         failure = errno;
-    if (failure == 0) {
+    if (produced && failure == 0) {
         staged_.emplace_back(temporary, name);
         return true;
     }
     ::unlinkat(dir_.get(), temporary.c_str(), 0);
-    error = systemError("cannot write " + path_ + "/" + name, failure);
+    error = failure != 0 ? systemError("cannot write " + path_ + "/" + name, failure) : why;
     return false;
 }
 
 bool OutputDirectory::commit(std::string& error)
 {
-    if (staged_.empty())
-        return true;
-    if (::syncfs(dir_.get()) != 0) {
-        error = systemError("cannot write the files in " + path_, errno);
-        removeStaged();
-        return false;
-    }
     for (size_t i = 0; i < staged_.size(); ++i) {
         const auto& [temporary, name] = staged_[i];
         if (::renameat(dir_.get(), temporary.c_str(), dir_.get(), name.c_str()) != 0) {

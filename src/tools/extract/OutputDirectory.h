@@ -1,12 +1,14 @@
 #pragma once
-// --png DIR: the folder the PNG files go into. Each file is first written under a temporary name
-// in the folder (staged); commit() makes them all durable with one sync of the file system and
-// then renames each over its own name. A rename replaces a symlink, FIFO or file planted under
-// that name, never writes through it or opens it; a failure leaves no partial file, and files
-// still staged are removed with the object. Plain POSIX: it takes the encoded bytes.
+// The folder the tool's output files go into (--png, --png-all, --ico). Each file is first
+// written under a temporary name in the folder (staged); commit() renames each over its own
+// name. A rename replaces a symlink, FIFO or file planted under that name, never writes through
+// it or opens it; a failure leaves no partial file, and files still staged are removed with the
+// object. Nothing is synced: the temporary names already keep a partial file from being seen.
+// Plain POSIX.
 
 #include "tools/extract/FileDescriptor.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,24 +17,49 @@
 
 namespace glyph {
 
+// Where a staged file's bytes go, piece by piece; each write is checked.
+class FileWriter {
+public:
+    explicit FileWriter(int fd) : fd_(fd) {}
+    // False (errno kept in error()) once a write has failed; later writes do nothing.
+    bool write(std::string_view bytes);
+    int error() const { return error_; }
+
+private:
+    int fd_;
+    int error_ = 0;
+};
+
 class OutputDirectory {
 public:
     // The folder at `path`, created when missing; nullopt with `error` set when it is not a
-    // folder or cannot be created or opened.
+    // folder or cannot be created or opened. `path` is the user's: a symbolic link to a folder
+    // is followed.
     static std::optional<OutputDirectory> open(const std::string& path, std::string& error);
+
+    // The folder `name` inside this one, created when missing; never through a symbolic link
+    // (O_NOFOLLOW), as the files inside it are never opened through one.
+    std::optional<OutputDirectory> subdirectory(const std::string& name, std::string& error) const;
 
     OutputDirectory(OutputDirectory&&) = default;
     OutputDirectory& operator=(OutputDirectory&&) = default;
     ~OutputDirectory(); // removes the files still staged
 
-    // Writes `bytes` for the folder's file `name` under a temporary name: every write's count,
-    // then close() checked. False with `error` set on failure, with nothing of it left.
+    // Writes the folder's file `name` under a temporary name: `produce` writes its bytes through
+    // the writer it is given and returns false (with `error` set) when it cannot make them all;
+    // every write's count, then close(), are checked. False with `error` set on any failure, with
+    // nothing of the file left.
+    using Producer = std::function<bool(FileWriter&, std::string& error)>;
+    bool stage(const std::string& name, const Producer& produce, std::string& error);
     bool stage(const std::string& name, std::string_view bytes, std::string& error);
 
-    // Syncs the staged files to the disk (one syncfs() for all of them: a file system commits
-    // them together instead of once per file), then renames each over its name. False with
-    // `error` set on failure; files not yet renamed are removed.
+    // Renames each staged file over its name. False with `error` set on failure; files not yet
+    // renamed are removed.
     bool commit(std::string& error);
+    // Removes every staged file (the outputs of a file that could not be read whole).
+    void discard() { removeStaged(); }
+
+    const std::string& path() const { return path_; }
 
 private:
     OutputDirectory(FileDescriptor dir, std::string path)

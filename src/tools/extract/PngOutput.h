@@ -2,13 +2,15 @@
 // PNG encoding of the shown icons.
 
 #include "platform/shell/formats/ArgbPixels.h"
+#include "platform/shell/formats/WorkMeter.h"
 
 #include <optional>
 #include <string>
 
 namespace glyph {
 
-// The PNG file's bytes for `image` (straight alpha), or nullopt when it cannot be encoded.
-std::optional<std::string> encodePng(const glyph::ArgbPixels& image);
+// The PNG file's bytes for `image` (straight alpha), or nullopt when it cannot be encoded or
+// `meter` (when given) cannot pay for encoding its pixels.
+std::optional<std::string> encodePng(const glyph::ArgbPixels& image, WorkMeter* meter = nullptr);
 
 } // namespace glyph

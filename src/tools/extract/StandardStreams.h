@@ -6,8 +6,28 @@
 
 namespace glyph {
 
-// Writes `bytes` to standard output and closes it, checking every result: a full disk, /dev/full
-// or a failing close() is an error (false, `error` set), never a listing silently cut short.
+// Standard output written as the tool goes: listing lines, or one output file's bytes, gathered
+// into blocks of a few kilobytes and written when a block is full, so that no whole listing or
+// file is held in memory. Every write and the final close are checked: a full disk, /dev/full or
+// a failing close() is an error, never output silently cut short.
+class StandardOutput {
+public:
+    // False (with error() set) once a write has failed; later writes do nothing.
+    bool write(std::string_view bytes);
+    // Writes what is left and closes standard output; false with `error` set on any failure so
+    // far.
+    bool close(std::string& error);
+    bool failed() const { return !error_.empty(); }
+    const std::string& error() const { return error_; }
+
+private:
+    bool flush();
+    std::string pending_;
+    std::string error_;
+    static constexpr size_t kBlock = 64 * 1024;
+};
+
+// Writes `bytes` to standard output and closes it, checking every result.
 bool writeStandardOutput(std::string_view bytes, std::string& error);
 
 // Writes one line to standard error (best effort: there is nowhere left to report its failure).

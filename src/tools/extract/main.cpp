@@ -1,6 +1,7 @@
 // glyphbrowser-extract: lists the icons of files as Glyphbrowser shows them and writes them out:
 // as icon files exactly as stored, as PNG files of every image or of the shown ones, or as a
-// file's thumbnail. Links no Qt, so that it starts in milliseconds.
+// file's thumbnail. Links no Qt, so that it starts in milliseconds. Everything it prints or
+// writes goes out as it is made: no listing or output file is gathered whole in memory.
 
 #include "tools/extract/CommandLine.h"
 #include "tools/extract/IconExport.h"
@@ -14,7 +15,10 @@
 #include "platform/shell/formats/IconFile.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <unistd.h>
 
 #ifndef GLYPH_VERSION
 #define GLYPH_VERSION "unknown"
@@ -33,47 +37,81 @@ int fail(int status, const std::string& message)
     return status;
 }
 
+// What a file that changed under the tool is told apart by.
+std::string changedWhileRead(const std::string& path, const IconFile& file)
+{
+    return "cannot read " + path + ": it changed while it was read ("
+           + std::strerror(file.readError()) + ")";
+}
+
+// Said once per file whose budget refused some of the work asked for.
+std::string overBudget(const std::string& path, const IconFile& file)
+{
+    return path
+           + ": reading all of it would cost more work than a file of its size may (a budget "
+             "of "
+           + std::to_string(file.work().budget / 1'000'000)
+           + " million units); what lies past the budget is left out";
+}
+
 // --thumbnail: the first icon as one PNG file, and no listing.
 int writeThumbnail(const IconFile& file, const ExtractCommand& command)
 {
+    const std::string& path = command.files[0];
     const auto thumbnail = renderThumbnail(file, *command.thumbnailSize);
-    if (!thumbnail)
-        return fail(1, command.files[0] + " holds no icon to show");
-    const auto png = encodePng(*thumbnail);
+    if (file.readFailed())
+        return fail(1, changedWhileRead(path, file));
+    if (!thumbnail) {
+        if (file.work().refused > 0)
+            return fail(1, overBudget(path, file));
+        return fail(1, path + " holds no icon to show");
+    }
+    const auto png = encodePng(*thumbnail, file.meter().get());
     if (!png)
-        return fail(1, "cannot encode the thumbnail of " + command.files[0]);
+        return fail(1, file.work().refused > 0 ? overBudget(path, file)
+                                               : "cannot encode the thumbnail of " + path);
     std::string error;
     if (!writeThumbnailFile(command.thumbnailOutput, *png, error))
         return fail(1, error);
     return 0;
 }
 
-// --png: icon `number`'s shown image at one size as NUMBER-SIZE.png.
-std::optional<NamedFile> shownPng(const std::string& number, int size, glyph::IconImages& images)
-{
-    const auto png = encodePng(*images.render(size).image);
-    if (!png)
-        return std::nullopt;
-    return NamedFile{number + "-" + std::to_string(size) + ".png", *png};
-}
-
-// Where one FILE's output files go: a folder, or standard output for the one file.
+// Where one FILE's output files go: a folder, or standard output for the one file (which then
+// carries nothing else: no listing is written).
 class FileSink {
 public:
     explicit FileSink(std::optional<OutputDirectory> dir) : dir_(std::move(dir)) {}
 
-    bool put(const NamedFile& file, std::string& error)
+    bool put(const std::string& name, const OutputDirectory::Producer& produce, std::string& error)
     {
         if (dir_)
-            return dir_->stage(file.name, file.bytes, error);
+            return dir_->stage(name, produce, error);
         if (written_) { // the command checks that one file is asked for; never two on one stream
             error = "standard output takes one file";
             return false;
         }
         written_ = true;
-        return writeStandardOutput(file.bytes, error);
+        FileWriter writer(STDOUT_FILENO);
+        std::string why;
+        const bool produced = produce(writer, why);
+        if (writer.error() != 0)
+            error = systemError("cannot write to standard output", writer.error());
+        else if (!produced)
+            error = why;
+        return produced && writer.error() == 0;
+    }
+    bool put(const NamedFile& file, std::string& error)
+    {
+        return put(
+            file.name, [&](FileWriter& writer, std::string&) { return writer.write(file.bytes); },
+            error);
     }
     bool commit(std::string& error) { return !dir_ || dir_->commit(error); }
+    void discard()
+    {
+        if (dir_)
+            dir_->discard();
+    }
 
 private:
     std::optional<OutputDirectory> dir_;
@@ -81,8 +119,9 @@ private:
 };
 
 // The icons the command selects in `file` (indexes from 0), or nullopt after reporting why not.
+// For --group, `matched` gets the name the group was found by.
 std::optional<std::vector<size_t>> selectIcons(const IconFile& file, const ExtractCommand& command,
-                                               const std::string& path)
+                                               const std::string& path, std::string& matched)
 {
     const size_t count = file.iconCount();
     if (command.icon) {
@@ -95,8 +134,10 @@ std::optional<std::vector<size_t>> selectIcons(const IconFile& file, const Extra
     }
     if (command.group) {
         for (size_t k = 0; k < count; ++k)
-            if (groupField(file.groupName(k)) == *command.group)
+            if (groupField(file.groupName(k)) == *command.group) {
+                matched = *command.group;
                 return std::vector<size_t>{k};
+            }
         fail(2, path + " has no group " + *command.group);
         return std::nullopt;
     }
@@ -106,9 +147,28 @@ std::optional<std::vector<size_t>> selectIcons(const IconFile& file, const Extra
     return all;
 }
 
-// One FILE: its listing appended to `out`, its files written. The exit status for it.
-int runFile(const ExtractCommand& command, const std::string& path, const std::string& outputDir,
-            std::string& out)
+// --images: how many lines each selected icon lists (its directory's entries), the lines paid
+// for as they are counted, so that what the first line promises is what the file's budget pays
+// for; an icon whose lines cannot be paid for lists none.
+std::vector<uint16_t> imageLineCounts(const IconFile& file, const std::vector<size_t>& icons)
+{
+    std::vector<uint16_t> counts;
+    counts.reserve(icons.size());
+    for (const size_t k : icons) {
+        const size_t entries = file.images(k).entries().size();
+        counts.push_back(file.meter()->charge(Work::LineListed, entries) ? uint16_t(entries) : 0);
+    }
+    return counts;
+}
+
+// Opens the folder one FILE's output files go into, once the file has been read; nullopt with
+// `error` set when it cannot.
+using DirectoryOpener = std::function<std::optional<OutputDirectory>(std::string& error)>;
+
+// One FILE: its listing written to `out` as it is made, its files written (into the folder
+// `openDir` gives, when output files are asked for). The exit status for it.
+int runFile(const ExtractCommand& command, const std::string& path, const DirectoryOpener& openDir,
+            StandardOutput& out)
 {
     std::string whyNot, error;
     const glyph::IconKind kind =
@@ -116,7 +176,8 @@ int runFile(const ExtractCommand& command, const std::string& path, const std::s
     const auto file = IconFile::open(path.c_str(), &whyNot, kind);
     if (!file)
         return fail(1, "cannot read " + path + ": " + whyNot);
-    const auto icons = selectIcons(*file, command, path);
+    std::string matchedGroup;
+    const auto icons = selectIcons(*file, command, path, matchedGroup);
     if (!icons)
         return 2;
 
@@ -126,61 +187,96 @@ int runFile(const ExtractCommand& command, const std::string& path, const std::s
                            + std::to_string(icons->size())
                            + " (choose one with --icon or --group)");
     std::optional<OutputDirectory> dir;
-    if (command.output != Output::None && !toStandardOutput
-        && !(dir = OutputDirectory::open(outputDir, error)))
+    if (command.output != Output::None && !toStandardOutput && !(dir = openDir(error)))
         return fail(1, error);
     FileSink sink(std::move(dir));
 
+    const bool listing = !toStandardOutput;
+    std::vector<uint16_t> lineCounts;
+    if (listing) {
+        if (command.files.size() > 1)
+            out.write(escapeField(path) + ":\n");
+        size_t lines = icons->size();
+        if (command.listing == Listing::Images) {
+            lineCounts = imageLineCounts(*file, *icons);
+            lines = 0;
+            for (const uint16_t n : lineCounts)
+                lines += n;
+        }
+        out.write(std::to_string(lines) + "\n");
+    }
+
     int status = 0;
-    size_t lines = 0;
-    std::string listing;
-    for (const size_t k : *icons) {
+    for (size_t selected = 0; selected < icons->size(); ++selected) {
+        const size_t k = (*icons)[selected];
         auto images = file->images(k);
         const std::string number = std::to_string(k + 1);
-        const std::string group = groupField(file->groupName(k));
-        if (command.listing == Listing::Icons) {
-            listing += number + "\t" + group + "\t" + imageField(images.chosen(kLargeSize)) + "\t"
-                       + imageField(images.chosen(kSmallSize)) + "\n";
-            ++lines;
-        } else {
-            lines += images.entries().size();
-            listing += imageLines(number, group, images, kLargeSize, kSmallSize);
+        const std::string group =
+            matchedGroup.empty() ? groupField(file->groupName(k)) : matchedGroup;
+        if (listing && command.listing == Listing::Icons) {
+            out.write(number + "\t" + group + "\t" + imageField(images.chosen(kLargeSize)) + "\t"
+                      + imageField(images.chosen(kSmallSize)) + "\n");
+        } else if (listing) {
+            const auto large = images.chosen(kLargeSize), small = images.chosen(kSmallSize);
+            for (size_t i = 0; i < lineCounts[selected]; ++i)
+                out.write(i < images.entries().size()
+                              ? imageLine(number, group, images, i, large, small)
+                              : unreadImageLine(number, group, i + 1));
         }
 
-        std::vector<NamedFile> files;
         if (command.output == Output::Ico) {
-            if (auto ico = groupIconFile(*file, images, number, error))
-                files.push_back(std::move(*ico));
-            else
-                status = fail(1, path + ": " + error);
+            const GroupIconFile ico(*file, images, number);
+            if (!ico.problem().empty()) {
+                status = fail(1, path + ": " + ico.problem());
+            } else if (!sink.put(
+                           ico.name(),
+                           [&](FileWriter& writer, std::string& why) {
+                               return ico.write(
+                                   [&](std::string_view bytes) { return writer.write(bytes); },
+                                   why);
+                           },
+                           error)) {
+                sink.discard();
+                return fail(1, error);
+            }
         } else if (command.output == Output::PngAll) {
+            if (toStandardOutput && images.entries().size() != 1)
+                return fail(2, "standard output takes one image; icon " + number + " of " + path
+                                   + " has " + std::to_string(images.entries().size()));
             std::vector<size_t> failed;
-            files = imagePngFiles(images, number, failed);
+            const bool written = writeImagePngs(
+                images, number, file->meter().get(),
+                [&](const NamedFile& png) { return sink.put(png, error); }, failed);
+            if (!written) {
+                sink.discard();
+                return fail(1, error);
+            }
             for (size_t position : failed)
                 status = fail(1, path + ": image " + std::to_string(position) + " of icon " + number
                                      + " cannot be decoded");
-            if (toStandardOutput && files.size() + failed.size() != 1)
-                return fail(2, "standard output takes one image; icon " + number + " of " + path
-                                   + " has " + std::to_string(files.size() + failed.size()));
         } else if (command.output == Output::Png) {
             for (const int size : {kLargeSize, kSmallSize}) {
-                auto png = shownPng(number, size, images);
-                if (!png)
-                    return fail(1, "cannot encode " + number + "-" + std::to_string(size) + ".png");
-                files.push_back(std::move(*png));
+                const std::string name = number + "-" + std::to_string(size) + ".png";
+                const auto png = encodePng(*images.render(size).image, file->meter().get());
+                if (!png) {
+                    status = fail(1, path + ": cannot encode " + name);
+                    continue;
+                }
+                if (!sink.put(NamedFile{name, *png}, error)) {
+                    sink.discard();
+                    return fail(1, error);
+                }
             }
         }
-        for (const NamedFile& f : files)
-            if (!sink.put(f, error))
-                return fail(1, error);
+    }
+    if (file->readFailed()) {
+        sink.discard();
+        return fail(1, changedWhileRead(path, *file));
     }
     if (!sink.commit(error))
         return fail(1, error);
-    if (!toStandardOutput) {
-        if (command.files.size() > 1)
-            out += escapeField(path) + ":\n";
-        out += std::to_string(lines) + "\n" + listing;
-    }
+    if (file->work().refused > 0)
+        status = fail(1, overBudget(path, *file));
     return status;
 }
 
@@ -208,21 +304,25 @@ int runExtract(int argc, char** argv)
         return writeThumbnail(*file, *command);
     }
 
-    // Several FILEs write into DIR/1, DIR/2, ...: DIR is made first.
-    const bool several = command->files.size() > 1;
-    if (several && command->output != Output::None
-        && !OutputDirectory::open(command->outputDir, error))
+    // The output folder; with several FILEs, the files of the N-th go into DIR/N.
+    std::optional<OutputDirectory> top;
+    if (command->output != Output::None && !command->toStandardOutput()
+        && !(top = OutputDirectory::open(command->outputDir, error)))
         return fail(1, error);
+    const bool several = command->files.size() > 1;
     int status = 0;
-    std::string out;
+    StandardOutput out;
     for (size_t i = 0; i < command->files.size(); ++i) {
-        const std::string dir =
-            several ? command->outputDir + "/" + std::to_string(i + 1) : command->outputDir;
-        status = std::max(status, runFile(*command, command->files[i], dir, out));
+        const DirectoryOpener openDir = [&](std::string& why) -> std::optional<OutputDirectory> {
+            if (several)
+                return top->subdirectory(std::to_string(i + 1), why);
+            return std::move(top);
+        };
+        status = std::max(status, runFile(*command, command->files[i], openDir, out));
+        if (out.failed())
+            break;
     }
-    if (command->toStandardOutput())
-        return status;
-    if (!writeStandardOutput(out, error))
+    if (!out.close(error))
         return fail(1, error);
     return status;
 }

@@ -1,6 +1,9 @@
 #pragma once
 // Random access to the bytes of a file (or of a buffer), read range by range so that a huge file
-// is never loaded whole.
+// is never loaded whole. Each fetch from the underlying storage is charged to the source's work
+// meter, if it has one; a fetch the meter refuses fails like a read past the end.
+
+#include "platform/shell/formats/WorkMeter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,9 +35,35 @@ public:
     // could be read.
     virtual bool read(uint64_t offset, std::span<uint8_t> out) const = 0;
 
-    // Bytes fetched from the underlying storage so far: what the work of an extraction is
-    // measured by (a cached block counts once).
-    virtual uint64_t bytesFetched() const = 0;
+    // Bytes fetched from the underlying storage so far (a cached block counts once).
+    uint64_t bytesFetched() const { return bytesFetched_; }
+
+    // From now on every fetch is charged to `meter` (which must outlive the source); nullptr
+    // charges nothing.
+    void setMeter(WorkMeter* meter) { meter_ = meter; }
+
+    // Charges work done on this source's bytes (entries visited, pixels decoded...) to its meter;
+    // false, charging nothing, when the meter refuses it. Always true without a meter.
+    bool charge(Work kind, uint64_t amount, uint64_t weight = 1) const
+    {
+        return !meter_ || meter_->charge(kind, amount, weight);
+    }
+    bool charge(std::initializer_list<WorkItem> items) const
+    {
+        return !meter_ || meter_->charge(items);
+    }
+    // Whether the meter could pay for that work now (charges nothing).
+    bool affords(Work kind, uint64_t amount, uint64_t weight = 1) const
+    {
+        return !meter_ || meter_->affords(kind, amount, weight);
+    }
+
+    // Whether a read of bytes inside size() has failed since the source was opened: the file
+    // shrank or could no longer be read (an I/O error), so what was read of it may not be whole.
+    // A read refused by the work meter, or one that reaches past size(), is not such a failure.
+    bool readFailed() const { return readError_ != 0; }
+    // The error of the first such failure (EIO, or ENODATA for a file cut short); 0 when none.
+    int readError() const { return readError_; }
 
     // True when [offset, offset + length) lies inside size().
     bool contains(uint64_t offset, uint64_t length) const
@@ -43,10 +72,10 @@ public:
     }
 
     // The bytes at `offset`, or nullopt when the range lies outside the source or cannot be read.
-    // The allocation is bounded by the source's real size.
+    // The allocation is bounded by the source's real size and by what the meter can still pay.
     std::optional<std::vector<uint8_t>> readBytes(uint64_t offset, uint64_t length) const
     {
-        if (!contains(offset, length))
+        if (!contains(offset, length) || !affords(Work::ByteRead, length))
             return std::nullopt;
         std::vector<uint8_t> bytes(static_cast<size_t>(length));
         if (!read(offset, bytes))
@@ -63,6 +92,27 @@ public:
         const uint64_t available = size() - offset;
         return ByteRange{offset, length < available ? length : available};
     }
+
+protected:
+    // Charges a fetch of `bytes` from the storage in `calls` system calls; false when the meter
+    // refuses it.
+    bool chargeFetch(uint64_t bytes, uint64_t calls = 1) const
+    {
+        return !meter_ || meter_->charge({{Work::FileRead, calls}, {Work::ByteRead, bytes}});
+    }
+    // Counts bytes that arrived from the storage.
+    void fetched(uint64_t bytes) const { bytesFetched_ += bytes; }
+    // Records that bytes inside size() could not be read (the first error is kept).
+    void failedRead(int error) const
+    {
+        if (readError_ == 0)
+            readError_ = error;
+    }
+
+private:
+    WorkMeter* meter_ = nullptr;
+    mutable uint64_t bytesFetched_ = 0;
+    mutable int readError_ = 0;
 };
 
 } // namespace glyph

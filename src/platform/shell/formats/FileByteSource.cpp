@@ -44,6 +44,8 @@ FileByteSource::~FileByteSource()
 
 bool FileByteSource::preadFully(uint64_t offset, std::span<uint8_t> out) const
 {
+    if (!chargeFetch(out.size()))
+        return false;
     size_t done = 0;
     while (done < out.size()) {
         const uint64_t at = offset + done;
@@ -52,39 +54,43 @@ bool FileByteSource::preadFully(uint64_t offset, std::span<uint8_t> out) const
         const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, off_t(at));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            failedRead(n < 0 ? errno : ENODATA);
             return false;
+        }
         done += size_t(n);
-        bytesFetched_ += uint64_t(n);
+        fetched(uint64_t(n));
     }
     return true;
 }
 
-const FileByteSource::Block& FileByteSource::block(uint64_t index) const
+const FileByteSource::Block* FileByteSource::block(uint64_t index) const
 {
     // Reads mostly come in runs within one block: try the last one used first.
     if (lastUsed_ && lastUsed_->index == index) {
         lastUsed_->lastUse = ++useClock_;
-        return *lastUsed_;
+        return lastUsed_;
     }
     Block* victim = &blocks_[0];
     for (Block& b : blocks_) {
         if (b.index == index) {
             b.lastUse = ++useClock_;
             lastUsed_ = &b;
-            return b;
+            return &b;
         }
         if (b.lastUse < victim->lastUse)
             victim = &b;
     }
+    const uint64_t start = index * kBlockSize;
+    const uint64_t want = size_ - start < kBlockSize ? size_ - start : kBlockSize;
+    if (!chargeFetch(want))
+        return nullptr;
     if (!victim->data)
         victim->data = std::make_unique_for_overwrite<uint8_t[]>(kBlockSize);
     victim->index = index;
     victim->lastUse = ++useClock_;
     lastUsed_ = victim;
     victim->filled = 0;
-    const uint64_t start = index * kBlockSize;
-    const uint64_t want = size_ - start < kBlockSize ? size_ - start : kBlockSize;
     // A short read (the file shrank) keeps what arrived; reads beyond it fail.
     size_t done = 0;
     while (done < want) {
@@ -92,13 +98,15 @@ const FileByteSource::Block& FileByteSource::block(uint64_t index) const
             ::pread(fd_, victim->data.get() + done, size_t(want) - done, off_t(start + done));
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0)
+            failedRead(errno);
         if (n <= 0)
             break;
         done += size_t(n);
-        bytesFetched_ += uint64_t(n);
+        fetched(uint64_t(n));
     }
     victim->filled = done;
-    return *victim;
+    return victim;
 }
 
 bool FileByteSource::read(uint64_t offset, std::span<uint8_t> out) const
@@ -110,12 +118,16 @@ bool FileByteSource::read(uint64_t offset, std::span<uint8_t> out) const
     size_t done = 0;
     while (done < out.size()) {
         const uint64_t at = offset + done;
-        const Block& b = block(at / kBlockSize);
-        const size_t inBlock = size_t(at % kBlockSize);
-        if (inBlock >= b.filled)
+        const Block* b = block(at / kBlockSize);
+        if (!b)
             return false;
-        const size_t n = std::min(b.filled - inBlock, out.size() - done);
-        std::memcpy(out.data() + done, b.data.get() + inBlock, n);
+        const size_t inBlock = size_t(at % kBlockSize);
+        if (inBlock >= b->filled) { // inside the size the file had, but no longer there
+            failedRead(ENODATA);
+            return false;
+        }
+        const size_t n = std::min(b->filled - inBlock, out.size() - done);
+        std::memcpy(out.data() + done, b->data.get() + inBlock, n);
         done += n;
     }
     return true;

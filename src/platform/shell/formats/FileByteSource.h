@@ -4,7 +4,8 @@
 // Opening never blocks and never reads a non-regular file: the path is opened with O_NONBLOCK and
 // the descriptor is checked with fstat, so a FIFO, a directory or a device is refused at once.
 // The file is never mapped (a mapped file that shrinks kills the process with SIGBUS); a read
-// past its current end simply fails.
+// past its current end simply fails, and is recorded as a failed read (readFailed()) when it lay
+// inside the size the file had when it was opened.
 //
 // A source is meant for one thread at a time (the cache is not locked).
 
@@ -29,8 +30,6 @@ public:
     uint64_t size() const override { return size_; }
     bool read(uint64_t offset, std::span<uint8_t> out) const override;
 
-    uint64_t bytesFetched() const override { return bytesFetched_; }
-
     static constexpr uint64_t kBlockSize = 16 * 1024;
     static constexpr size_t kBlockCount = 32;
 
@@ -45,14 +44,14 @@ private:
     };
 
     bool preadFully(uint64_t offset, std::span<uint8_t> out) const;
-    const Block& block(uint64_t index) const;
+    // The block, fetched when not cached; nullptr when the meter refuses the fetch.
+    const Block* block(uint64_t index) const;
 
     int fd_;
     uint64_t size_;
     mutable std::array<Block, kBlockCount> blocks_;
     mutable uint64_t useClock_ = 0;
     mutable Block* lastUsed_ = nullptr; // one of blocks_
-    mutable uint64_t bytesFetched_ = 0;
 };
 
 } // namespace glyph

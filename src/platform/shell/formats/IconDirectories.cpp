@@ -61,6 +61,8 @@ std::optional<std::vector<DirectoryEntry>> readIcoDirectory(const ByteSource& so
         return std::nullopt;
     const uint16_t claimed = header->count;
     const uint64_t count = entriesThatFit(claimed, source.size(), kIcoEntrySize);
+    if (!source.charge(Work::EntryVisited, count))
+        return std::nullopt;
     const auto table = source.readBytes(kDirectoryHeaderSize, count * kIcoEntrySize);
     if (!table)
         return std::nullopt;
@@ -88,6 +90,8 @@ std::vector<GroupEntry> readGroupEntries(const ByteSource& source, ByteRange gro
     if (!header)
         return entries;
     const uint64_t count = entriesThatFit(header->count, group.length, kGroupEntrySize);
+    if (!source.charge(Work::EntryVisited, count))
+        return entries;
     const auto table =
         source.readBytes(group.offset + kDirectoryHeaderSize, count * kGroupEntrySize);
     if (!table)

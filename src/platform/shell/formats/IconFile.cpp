@@ -40,9 +40,11 @@ std::optional<ChosenImage> IconImages::chosen(int size)
 RenderedIcon IconImages::render(int size)
 {
     const auto index = choice(size);
-    if (!index)
+    const SharedPixels image =
+        index ? store_->render(*group_->entries[*index].image, size) : nullptr;
+    if (!image)
         return {store_->blank(size), std::nullopt};
-    return {store_->render(*group_->entries[*index].image, size), chosen(size)};
+    return {image, chosen(size)};
 }
 
 SharedPixels IconImages::pixels(size_t index)
@@ -51,22 +53,36 @@ SharedPixels IconImages::pixels(size_t index)
     return range ? store_->decoded(*range) : nullptr;
 }
 
-std::unique_ptr<IconFile> IconFile::open(const char* path, std::string* whyNot, IconKind kind)
+std::unique_ptr<IconFile> IconFile::open(const char* path, std::string* whyNot, IconKind kind,
+                                         std::shared_ptr<WorkMeter> meter)
 {
     auto source = FileByteSource::open(path, whyNot);
     if (!source)
         return nullptr;
-    return fromSource(std::move(source), kind);
+    return fromSource(std::move(source), kind, std::move(meter));
 }
 
-std::unique_ptr<IconFile> IconFile::fromSource(std::unique_ptr<ByteSource> source, IconKind kind)
+std::unique_ptr<IconFile> IconFile::fromSource(std::unique_ptr<ByteSource> source, IconKind kind,
+                                               std::shared_ptr<WorkMeter> meter)
 {
-    return std::unique_ptr<IconFile>(new IconFile(std::move(source), kind));
+    if (!meter)
+        meter = std::make_shared<WorkMeter>(workBudgetFor(source->size()));
+    return std::unique_ptr<IconFile>(new IconFile(std::move(source), kind, std::move(meter)));
 }
 
-IconFile::IconFile(std::unique_ptr<ByteSource> source, IconKind kind)
-    : source_(std::move(source)), resources_(*source_, kind),
-      store_(std::make_unique<ImageStore>(*source_))
+namespace {
+// The source, charging `meter` from before its first read.
+std::unique_ptr<ByteSource> metered(std::unique_ptr<ByteSource> source, WorkMeter* meter)
+{
+    source->setMeter(meter);
+    return source;
+}
+} // namespace
+
+IconFile::IconFile(std::unique_ptr<ByteSource> source, IconKind kind,
+                   std::shared_ptr<WorkMeter> meter)
+    : meter_(std::move(meter)), source_(metered(std::move(source), meter_.get())),
+      resources_(*source_, kind), store_(std::make_unique<ImageStore>(*source_))
 {
 }
 
@@ -80,6 +96,10 @@ IconImages IconFile::images(size_t icon) const
         for (auto it = groups_.begin(); it != groups_.end(); ++it) {
             if (it->first == directory) {
                 groups_.splice(groups_.begin(), groups_, it);
+                // The directory is not read again, but its entries are visited again: ranked,
+                // chosen from, listed.
+                if (!source_->charge(Work::EntryVisited, it->second->entries.size()))
+                    return IconImages(*store_, std::make_shared<IconImages::Group>());
                 return IconImages(*store_, it->second);
             }
         }
@@ -95,13 +115,6 @@ IconImages IconFile::images(size_t icon) const
             groups_.pop_back();
     }
     return IconImages(*store_, std::move(group));
-}
-
-ExtractionWork IconFile::work() const
-{
-    ExtractionWork work = store_->work();
-    work.nameBytes = resources_.nameBytes();
-    return work;
 }
 
 } // namespace glyph

@@ -7,11 +7,14 @@
 #include "platform/shell/formats/IconResources.h"
 #include "platform/shell/formats/ImageProbe.h"
 #include "platform/shell/formats/ImageStore.h"
+#include "platform/shell/formats/WorkMeter.h"
 
+#include <algorithm>
 #include <list>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,7 +32,7 @@ struct ChosenImage {
 
 struct RenderedIcon {
     SharedPixels image;                // size x size, straight alpha; never null
-    std::optional<ChosenImage> source; // nullopt: no image decodes, `image` is blank
+    std::optional<ChosenImage> source; // nullopt: no image could be shown, `image` is blank
 };
 
 // The images of one icon. A group's directory is read and its images probed once per file, and
@@ -53,7 +56,7 @@ public:
     const std::vector<DirectoryEntry>& entries() const { return group_->entries; }
     const std::optional<ImageInfo>& info(size_t index) const { return group_->infos[index]; }
     // Image `index` at its own size, straight alpha; null when it does not decode (or the file's
-    // pixel budget is spent).
+    // work budget cannot pay for it).
     SharedPixels pixels(size_t index);
 
 private:
@@ -63,15 +66,23 @@ private:
     std::shared_ptr<Group> group_;
 };
 
+// The icons of one file. Everything read, decoded and rendered from it is charged to its work
+// meter (see WorkMeter.h), whose budget follows the file's size: past it, icons are blank slots
+// (render() gives no source), names are given as nothing and images as not decoding, and the
+// count of icons stays as it was.
 class IconFile {
 public:
     // nullptr when the file cannot be read (missing, unreadable, not a regular file), with the
     // reason in `whyNot`. A readable file without icons opens with iconCount() 0.
     // `kind` chooses the groups read: icons (as the window shows them) or cursors.
+    // `meter`: the meter to charge, shared with earlier uses of the same file; nullptr gives the
+    // file a meter of its own with the budget of its size.
     static std::unique_ptr<IconFile> open(const char* path, std::string* whyNot = nullptr,
-                                          IconKind kind = IconKind::Icons);
+                                          IconKind kind = IconKind::Icons,
+                                          std::shared_ptr<WorkMeter> meter = nullptr);
     static std::unique_ptr<IconFile> fromSource(std::unique_ptr<ByteSource> source,
-                                                IconKind kind = IconKind::Icons);
+                                                IconKind kind = IconKind::Icons,
+                                                std::shared_ptr<WorkMeter> meter = nullptr);
 
     IconFile(const IconFile&) = delete;
     IconFile& operator=(const IconFile&) = delete;
@@ -85,18 +96,52 @@ public:
     // The pixels it hands out (SharedPixels) are shared copies and may outlive both.
     IconImages images(size_t icon) const;
 
-    // The stored bytes of `range` (an entry's image); nullopt when they cannot be read.
+    // The stored bytes of `range` (an entry's image); nullopt when they cannot be read (or the
+    // meter cannot pay for reading them).
     std::optional<std::vector<uint8_t>> bytes(ByteRange range) const
     {
         return source_->readBytes(range.offset, range.length);
     }
+    // The bytes of `range` handed to `sink` in blocks of at most kCopyBlock bytes, each copied
+    // (and charged, cached or not) and read as it goes. False as soon as the meter refuses a
+    // block, a read fails (see readFailed()) or `sink` returns false; true once every byte went
+    // to `sink`.
+    template <class Sink> bool copyBytes(ByteRange range, Sink&& sink) const
+    {
+        std::vector<uint8_t> block(size_t(std::min(range.length, kCopyBlock)));
+        for (uint64_t done = 0; done < range.length;) {
+            const auto part =
+                std::span(block).first(size_t(std::min(range.length - done, kCopyBlock)));
+            if (!source_->charge(Work::ByteCopied, part.size())
+                || !source_->read(range.offset + done, part)
+                || !sink(std::span<const uint8_t>(part)))
+                return false;
+            done += part.size();
+        }
+        return true;
+    }
+    static constexpr uint64_t kCopyBlock = 64 * 1024;
 
-    // What extracting from this file has cost so far: images probed and decoded, bytes read.
-    ExtractionWork work() const;
+    // What this file has cost so far, and its budget.
+    const WorkFigures& work() const { return meter_->figures(); }
+    // Whether the meter could still pay for copying `bytes` out of the file, and for reading
+    // them (charges nothing).
+    bool affordsCopying(uint64_t bytes) const
+    {
+        return meter_->affords({{Work::ByteCopied, bytes}, {Work::ByteRead, bytes}});
+    }
+    const std::shared_ptr<WorkMeter>& meter() const { return meter_; }
+
+    // Whether a read of the file failed although its bytes lay inside the size it had when
+    // opened: it shrank or could no longer be read while it was read, so that what was read of
+    // it may not be whole. `readError()` is the error (an errno value).
+    bool readFailed() const { return source_->readFailed(); }
+    int readError() const { return source_->readError(); }
 
 private:
-    IconFile(std::unique_ptr<ByteSource> source, IconKind kind);
+    IconFile(std::unique_ptr<ByteSource> source, IconKind kind, std::shared_ptr<WorkMeter> meter);
 
+    std::shared_ptr<WorkMeter> meter_;
     std::unique_ptr<ByteSource> source_;
     IconResources resources_;
     std::unique_ptr<ImageStore> store_;

@@ -49,13 +49,15 @@ GroupName IconResources::groupName(size_t group) const
     const StoredName& stored = std::get<StoredName>(groups_[group].name);
     // UTF-16 turns into at most 3 UTF-8 bytes per unit (a surrogate pair into 4 per 2 units).
     const uint64_t most = stored.utf16 ? stored.chars.length / 2 * 3 : stored.chars.length;
-    if (most > kMaxNameBytesPerFile - nameBytes_)
+    if (most > kMaxNameBytesPerFile - nameBytes_ || !source_.affords(Work::NameByte, most))
         return std::monostate();
     const auto chars = source_.readBytes(stored.chars.offset, stored.chars.length);
     if (!chars)
         return std::monostate();
     std::string text =
         stored.utf16 ? utf16LeToUtf8(*chars) : std::string(chars->begin(), chars->end());
+    if (!source_.charge(Work::NameByte, text.size()))
+        return std::monostate();
     nameBytes_ += text.size();
     return text;
 }

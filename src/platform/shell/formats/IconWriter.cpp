@@ -63,8 +63,8 @@ void putDirectory(std::vector<uint8_t>& out, uint16_t type, std::span<const Plac
 
 } // namespace
 
-std::optional<std::vector<uint8_t>> encodeIconFile(uint16_t type,
-                                                   std::span<const StoredImage> images)
+std::optional<std::vector<uint8_t>> encodeIconDirectory(uint16_t type,
+                                                        std::span<const StoredImage> images)
 {
     if (images.size() > UINT16_MAX)
         return std::nullopt;
@@ -72,18 +72,15 @@ std::optional<std::vector<uint8_t>> encodeIconFile(uint16_t type,
     entries.reserve(images.size());
     uint64_t offset = IconDirHeader::kSize + IcoDirEntry::kSize * images.size();
     for (const StoredImage& image : images) {
-        if (offset + image.bytes.size() > UINT32_MAX)
+        if (image.length > UINT32_MAX || offset + image.length > UINT32_MAX)
             return std::nullopt;
         IconEntryFields fields = image.fields;
-        fields.bytes = uint32_t(image.bytes.size());
+        fields.bytes = uint32_t(image.length);
         entries.push_back({fields, uint32_t(offset)});
-        offset += image.bytes.size();
+        offset += image.length;
     }
     std::vector<uint8_t> out;
-    out.reserve(size_t(offset));
     putDirectory(out, type, entries);
-    for (const StoredImage& image : images)
-        out.insert(out.end(), image.bytes.begin(), image.bytes.end());
     return out;
 }
 

@@ -37,18 +37,20 @@ enum class EntryDepth { Unstated, Stated };
 // (masked pixels are written as index 0). Width and height 1 to 256.
 std::vector<uint8_t> encodeIco16(const Indexed16Image& image, EntryDepth entryDepth);
 
-// One image of an icon or cursor file as it goes in: its entry's fields and its bytes.
+// One image of an icon or cursor file as it goes in: its entry's fields and the length of its
+// bytes.
 struct StoredImage {
     IconEntryFields fields;
-    std::span<const uint8_t> bytes;
+    uint64_t length = 0;
 };
 
-// An icon (type 1) or cursor (type 2) file of the images in order: each entry's fields as given
-// but for its byte count, which is the length of its bytes; offsets follow the directory.
+// The directory of an icon (type 1) or cursor (type 2) file of the images in order: each entry's
+// fields as given but for its byte count, which is the image's length; the images' bytes follow
+// the directory in the same order, each right after the one before (the caller writes them).
 // nullopt when the images do not fit the format: more than 65,535 of them, or a file of 4 GiB or
 // more (its offsets are 32-bit).
-std::optional<std::vector<uint8_t>> encodeIconFile(uint16_t type,
-                                                   std::span<const StoredImage> images);
+std::optional<std::vector<uint8_t>> encodeIconDirectory(uint16_t type,
+                                                        std::span<const StoredImage> images);
 
 // A BMP file (BITMAPFILEHEADER, BITMAPINFOHEADER) of 24 bits per pixel, rows bottom-up, of the
 // RGB of `argb` (0xAARRGGBB, rows top first; alpha ignored).

@@ -15,32 +15,21 @@ uint64_t pixelBytes(const ArgbPixels& image)
     return uint64_t(image.pixels.size()) * sizeof(uint32_t);
 }
 
+uint64_t pixelCount(const ImageInfo& info)
+{
+    return uint64_t(info.width) * uint64_t(info.height);
+}
+
 } // namespace
 
-uint64_t decodeCost(const ImageInfo& info, ByteRange range)
-{
-    return std::max(uint64_t(info.width) * uint64_t(info.height), (range.length + 3) / 4);
-}
-
-uint64_t decodedPixelBudget(uint64_t fileSize)
-{
-    const uint64_t scaled = fileSize > kMaxDecodedPixels / kDecodedPixelsPerFileByte
-                                ? kMaxDecodedPixels
-                                : fileSize * kDecodedPixelsPerFileByte;
-    return std::clamp(scaled, kMinDecodedPixels, kMaxDecodedPixels);
-}
-
-ImageStore::ImageStore(const ByteSource& source)
-    : source_(source), pixelsLeft_(decodedPixelBudget(source.size()))
-{
-}
+ImageStore::ImageStore(const ByteSource& source) : source_(source) {}
 
 ImageStore::Record& ImageStore::record(ByteRange range)
 {
     auto [it, inserted] = records_.try_emplace(range);
     if (inserted) {
-        ++work_.imagesProbed;
-        it->second.info = probeImage(source_, range);
+        if (source_.charge(Work::ImageProbed, 1))
+            it->second.info = probeImage(source_, range);
         if (!it->second.info)
             it->second.state = State::Fails;
     }
@@ -52,25 +41,15 @@ const std::optional<ImageInfo>& ImageStore::probe(ByteRange range)
     return record(range).info;
 }
 
-bool ImageStore::charge(const Record& record, ByteRange range)
-{
-    const uint64_t pixels = decodeCost(*record.info, range);
-    if (pixels > pixelsLeft_) {
-        ++work_.imagesOverBudget;
-        return false;
-    }
-    pixelsLeft_ -= pixels;
-    work_.pixelsDecoded += pixels;
-    return true;
-}
-
 bool ImageStore::check(ByteRange range, Record& record)
 {
     if (!record.info)
         return false;
     if (record.info->encoding == ImageEncoding::Png)
         return decode(range, record);
-    if (!readDibLayout(source_, range) || !charge(record, range))
+    if (!readDibLayout(source_, range)
+        || !source_.charge(
+            {{Work::ImageDecoded, 1}, {Work::PixelDecoded, pixelCount(*record.info)}}))
         return false;
     record.decodePaid = true;
     return true;
@@ -78,12 +57,19 @@ bool ImageStore::check(ByteRange range, Record& record)
 
 bool ImageStore::decode(ByteRange range, Record& record)
 {
-    if (!record.info || !(std::exchange(record.decodePaid, false) || charge(record, range)))
+    if (!record.info)
         return false;
-    ++work_.imagesDecoded;
-
-    auto image = record.info->encoding == ImageEncoding::Png ? readPng(source_, range)
-                                                             : readDibPixels(source_, range);
+    // One large image at a time: the last one goes before the next is made.
+    currentRange_.reset();
+    current_.reset();
+    std::optional<ArgbPixels> image;
+    if (record.info->encoding == ImageEncoding::Png) {
+        image = readPng(source_, range); // charges its own decode
+    } else if (std::exchange(record.decodePaid, false)
+               || source_.charge(
+                   {{Work::ImageDecoded, 1}, {Work::PixelDecoded, pixelCount(*record.info)}})) {
+        image = readDibPixels(source_, range);
+    }
     if (!image)
         return false;
     currentRange_ = range;
@@ -106,19 +92,24 @@ SharedPixels ImageStore::render(ByteRange range, int size)
         renders_.splice(renders_.begin(), renders_, found->second);
         return found->second->second;
     }
-    const SharedPixels image = decoded(range);
-    if (!image)
-        return blank(size);
-    SharedPixels fitted = image->width == size && image->height == size
-                              ? image
-                              : std::make_shared<const ArgbPixels>(fitToSquare(*image, size));
-    renders_.emplace_front(key, fitted);
-    renderIndex_[key] = renders_.begin();
-    renderBytes_ += pixelBytes(*fitted);
-    while (renderBytes_ > kRenderCacheBytes && renders_.size() > 1) {
-        renderBytes_ -= pixelBytes(*renders_.back().second);
-        renderIndex_.erase(renders_.back().first);
-        renders_.pop_back();
+    SharedPixels fitted = decoded(range);
+    if (!fitted)
+        return nullptr;
+    if (fitted->width != size || fitted->height != size) {
+        if (!source_.charge({{Work::PixelScaled, fitted->pixels.size()},
+                             {Work::PixelRendered, uint64_t(size) * uint64_t(size)}}))
+            return nullptr;
+        fitted = std::make_shared<const ArgbPixels>(fitToSquare(*fitted, size));
+    }
+    if (pixelBytes(*fitted) <= kLargestKeptRendering) {
+        renders_.emplace_front(key, fitted);
+        renderIndex_[key] = renders_.begin();
+        renderBytes_ += pixelBytes(*fitted);
+        while (renderBytes_ > kRenderCacheBytes) {
+            renderBytes_ -= pixelBytes(*renders_.back().second);
+            renderIndex_.erase(renders_.back().first);
+            renders_.pop_back();
+        }
     }
     return fitted;
 }
@@ -138,13 +129,6 @@ SharedPixels ImageStore::blank(int size)
     if (inserted)
         it->second = std::make_shared<const ArgbPixels>(fitToSquare(ArgbPixels(), size));
     return it->second;
-}
-
-ExtractionWork ImageStore::work() const
-{
-    ExtractionWork work = work_;
-    work.bytesRead = source_.bytesFetched();
-    return work;
 }
 
 } // namespace glyph

@@ -1,9 +1,10 @@
 #pragma once
-// The images of one file as extraction meets them, keyed by their byte ranges, so that the work
-// is bounded by the file's real size and its icons, never by what its directories claim: each
-// range is probed once and decoded at most once (however many entries or groups name it), its
-// fitted renderings are kept for the groups that share it, and decoding stops at a budget of
-// pixels per file, after which images are blank.
+// The images of one file as extraction meets them, keyed by their byte ranges: each range is
+// probed once and decoded once while it is the image at hand (however many entries or groups name
+// it in a row), and small fitted renderings are kept for the groups that share them. Every probe,
+// decode and scaling is charged to the source's work meter when it is done; what the meter
+// refuses is left out (a probe fails, a decode or a rendering gives nothing), so that a file's
+// images cost no more than its budget however its directories repeat or vary them.
 
 #include "platform/shell/formats/ArgbPixels.h"
 #include "platform/shell/formats/ByteSource.h"
@@ -17,65 +18,31 @@
 
 namespace glyph {
 
-// What an extraction has cost so far, for tests and benchmarks of the bounds.
-struct ExtractionWork {
-    uint64_t imagesProbed = 0;     // distinct byte ranges whose header was read
-    uint64_t imagesDecoded = 0;    // decodes run (each charged to the pixel budget)
-    uint64_t pixelsDecoded = 0;    // pixels charged to the budget (see decodeCost), also for
-                                   // DIBs found decodable whose pixels were not needed yet
-    uint64_t imagesOverBudget = 0; // images left blank because the pixel budget was spent
-    uint64_t bytesRead = 0;        // bytes fetched from the file
-    uint64_t nameBytes = 0;        // bytes of group names handed out
-
-    ExtractionWork& operator+=(const ExtractionWork& o)
-    {
-        imagesProbed += o.imagesProbed;
-        imagesDecoded += o.imagesDecoded;
-        pixelsDecoded += o.pixelsDecoded;
-        imagesOverBudget += o.imagesOverBudget;
-        bytesRead += o.bytesRead;
-        nameBytes += o.nameBytes;
-        return *this;
-    }
-};
-
-// The decoded pixels one file may cost: room for two images of the largest side at least, more
-// for a larger file (a real icon's PNG brings at least a byte per 64 pixels; DIBs more), at most
-// kMaxDecodedPixels. A crafted file's zeros compress a thousandfold, so without a budget a file of
-// a few kilobytes per 4096 x 4096 image could demand minutes of decoding and gigabytes.
-constexpr uint64_t kMinDecodedPixels = 2ull * 4096 * 4096;
-constexpr uint64_t kDecodedPixelsPerFileByte = 64;
-constexpr uint64_t kMaxDecodedPixels = 128ull * 1024 * 1024;
-uint64_t decodedPixelBudget(uint64_t fileSize);
-
-// What decoding an image costs of the budget: its pixels, as its header gives them, or a quarter
-// of its bytes where that is more (reading and inflating them is work too: a 1 x 1 PNG header
-// may front 64 MiB of data).
-uint64_t decodeCost(const ImageInfo& info, ByteRange range);
-
-// The bytes of fitted renderings kept for re-use (about 3,000 icons at both sizes). Past it the
-// least recently used are dropped; a dropped rendering that is asked for again is decoded again,
-// charged to the budget like the first time.
+// The bytes of fitted renderings kept for re-use (about 3,000 icons at both sizes); only
+// renderings of at most kLargestKeptRendering bytes are kept. Past the total the least recently
+// used are dropped; a dropped rendering that is asked for again is made (and charged) again.
 constexpr uint64_t kRenderCacheBytes = 16 * 1024 * 1024;
+constexpr uint64_t kLargestKeptRendering = 1024 * 1024;
 
 class ImageStore {
 public:
     // `source` must outlive the store.
     explicit ImageStore(const ByteSource& source);
 
-    // The image's own header, read once per range.
+    // The image's own header, read once per range (nullopt also when the meter refused it).
     const std::optional<ImageInfo>& probe(ByteRange range);
-    // Whether the image decodes within the budget; decodes it on first asking.
+    // Whether the image decodes; decodes a PNG on first asking, and pays for a DIB's decode
+    // from its header (its pixels cannot fail once its bytes are there). False when the meter
+    // cannot pay for the decode.
     bool decodes(ByteRange range);
-    // The image fitted into a size x size square (see fitToSquare); blank when it does not decode.
+    // The image fitted into a size x size square (see fitToSquare); null when it does not decode
+    // or the meter cannot pay for the decode or the scaling.
     SharedPixels render(ByteRange range, int size);
-    // The image at its own size; null when it does not decode.
+    // The image at its own size; null when it does not decode or the meter refuses the decode.
     SharedPixels decoded(ByteRange range);
     // A fully transparent size x size image (what an icon that does not decode shows), shared by
     // every blank slot of that size.
     SharedPixels blank(int size);
-
-    ExtractionWork work() const;
 
 private:
     enum class State { Untried, Decodes, Fails };
@@ -87,20 +54,17 @@ private:
         bool decodePaid = false;
     };
     Record& record(ByteRange range);
-    // Whether the image decodes, charging its decode to the budget: a DIB from its header alone
-    // (its pixels cannot fail), a PNG by decoding it into current_.
+    // Whether the image decodes: a DIB from its header alone (its decode paid for), a PNG by
+    // decoding it into current_.
     bool check(ByteRange range, Record& record);
-    // Decodes the image into current_, charged to the budget unless already paid for; false when
-    // it does not decode.
+    // Decodes the image into current_ (charged unless already paid for); false when it does not
+    // decode.
     bool decode(ByteRange range, Record& record);
-    bool charge(const Record& record, ByteRange range);
 
     const ByteSource& source_;
     std::map<ByteRange, Record> records_;
-    uint64_t pixelsLeft_;
-    ExtractionWork work_;
 
-    // The last image decoded.
+    // The last image decoded: the one large buffer the store holds.
     std::optional<ByteRange> currentRange_;
     SharedPixels current_;
 

@@ -1,5 +1,6 @@
 #pragma once
-// A byte source over bytes held in memory (tests, the fuzzer).
+// A byte source over bytes held in memory (tests, the fuzzer): its reads are copies, charged by
+// their bytes alone.
 
 #include "platform/shell/formats/ByteSource.h"
 
@@ -16,19 +17,16 @@ public:
 
     bool read(uint64_t offset, std::span<uint8_t> out) const override
     {
-        if (!contains(offset, out.size()))
+        if (!contains(offset, out.size()) || !chargeFetch(out.size(), 0))
             return false;
         if (!out.empty())
             std::memcpy(out.data(), bytes_.data() + offset, out.size());
-        fetched_ += out.size();
+        fetched(out.size());
         return true;
     }
 
-    uint64_t bytesFetched() const override { return fetched_; }
-
 private:
     std::vector<uint8_t> bytes_;
-    mutable uint64_t fetched_ = 0;
 };
 
 } // namespace glyph

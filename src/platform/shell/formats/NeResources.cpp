@@ -30,6 +30,8 @@ public:
         uint64_t at = table_ + 2;
         uint64_t entriesSeen = 0;
         for (uint32_t block = 0; block < kMaxTypeBlocks; ++block) {
+            if (!source_.charge(Work::EntryVisited, 1))
+                break;
             const auto bytes = source_.readBytes(at, NeTypeInfo::kSize);
             const auto typeInfo = bytes ? NeTypeInfo::read(*bytes) : std::nullopt;
             if (!typeInfo || typeInfo->typeId == 0)
@@ -42,6 +44,8 @@ public:
             entriesSeen += entries;
             if (typeId == (kIntegerIdFlag | type)) {
                 for (uint64_t i = 0; i < entries && found.size() < limit; ++i) {
+                    if (!source_.charge(Work::EntryVisited, 1))
+                        return found;
                     const auto bytes =
                         source_.readBytes(at + i * NeNameInfo::kSize, NeNameInfo::kSize);
                     const auto nameInfo = bytes ? NeNameInfo::read(*bytes) : std::nullopt;

@@ -1,6 +1,7 @@
 #include "platform/shell/formats/PeResources.h"
 
 #include "platform/shell/formats/DosStub.h"
+#include "platform/shell/formats/SectionMap.h"
 #include "platform/shell/formats/Structures.h"
 
 #include <unordered_set>
@@ -16,27 +17,11 @@ constexpr uint32_t kMaxEntriesPerWalk = 1u << 20;
 constexpr uint32_t kSubdirectoryFlag = 0x80000000u;
 constexpr uint32_t kNameIsStringFlag = 0x80000000u;
 
-struct Section {
-    uint32_t virtualAddress = 0;
-    uint32_t virtualSpan = 0; // max(VirtualSize, SizeOfRawData)
-    uint32_t rawOffset = 0;
-};
-
-// The file offset of a relative virtual address: its place in the section that holds it.
-std::optional<uint64_t> fileOffset(const std::vector<Section>& sections, uint32_t rva)
-{
-    for (const Section& s : sections) {
-        if (rva >= s.virtualAddress && rva - s.virtualAddress < s.virtualSpan)
-            return uint64_t(s.rawOffset) + (rva - s.virtualAddress);
-    }
-    return std::nullopt;
-}
-
 using DirectoryEntry = ResourceDirectoryEntry;
 
 class PeResourceDirectory final : public ResourceDirectory {
 public:
-    PeResourceDirectory(const ByteSource& source, std::vector<Section> sections, uint64_t root)
+    PeResourceDirectory(const ByteSource& source, SectionMap sections, uint64_t root)
         : source_(source), sections_(std::move(sections)), root_(root)
     {
     }
@@ -92,6 +77,8 @@ private:
         const uint64_t available = source_.size() > at + 16 ? (source_.size() - at - 16) / 8 : 0;
         count = std::min(count, available);
         walk.entriesRead += uint32_t(count);
+        if (!source_.charge(Work::EntryVisited, count))
+            return result;
         const auto bytes = source_.readBytes(at + 16, count * 8);
         if (!bytes)
             return result;
@@ -151,6 +138,8 @@ private:
         const uint32_t count = uint32_t(header->namedEntries) + header->idEntries;
         for (uint32_t i = 0; i < count && walk.entriesRead < kMaxEntriesPerWalk; ++i) {
             ++walk.entriesRead;
+            if (!source_.charge(Work::EntryVisited, 1))
+                return std::nullopt;
             const auto entryBytes =
                 source_.readBytes(at + 16 + uint64_t(i) * 8, DirectoryEntry::kSize);
             const auto entry = entryBytes ? DirectoryEntry::read(*entryBytes) : std::nullopt;
@@ -170,14 +159,14 @@ private:
 
     std::optional<ByteRange> dataRange(uint32_t rva, uint32_t size) const
     {
-        const auto offset = fileOffset(sections_, rva);
+        const auto offset = sections_.fileOffset(rva);
         if (!offset)
             return std::nullopt;
         return source_.clip(*offset, size);
     }
 
     const ByteSource& source_;
-    std::vector<Section> sections_;
+    SectionMap sections_;
     uint64_t root_;
 };
 
@@ -212,6 +201,9 @@ std::unique_ptr<ResourceDirectory> openPeResources(const ByteSource& source)
     const uint64_t available =
         source.size() > sectionsAt ? (source.size() - sectionsAt) / SectionHeader::kSize : 0;
     const uint64_t count = std::min<uint64_t>(coff->sectionCount, available);
+    // Each header is visited once to read it and once more to sort it into the map.
+    if (!source.charge(Work::EntryVisited, count, 2))
+        return nullptr;
     const auto table = source.readBytes(sectionsAt, count * SectionHeader::kSize);
     if (!table)
         return nullptr;
@@ -224,10 +216,11 @@ std::unique_ptr<ResourceDirectory> openPeResources(const ByteSource& source)
             return nullptr;
         sections.push_back({s->virtualAddress, std::max(s->virtualSize, s->rawSize), s->rawOffset});
     }
-    const auto root = fileOffset(sections, resourceRva);
+    SectionMap map(sections);
+    const auto root = map.fileOffset(resourceRva);
     if (!root || !source.contains(*root, 16))
         return nullptr;
-    return std::make_unique<PeResourceDirectory>(source, std::move(sections), *root);
+    return std::make_unique<PeResourceDirectory>(source, std::move(map), *root);
 }
 
 } // namespace glyph

@@ -19,16 +19,20 @@ constexpr uint64_t kMaxPngBytes = 64 * 1024 * 1024;
 // 256 MiB of ARGB, the same ceiling Qt's image reader puts on one allocation.
 constexpr uint64_t kMaxPngPixels = uint64_t(1) << 26;
 
-// The image as 8-bit ARGB (not premultiplied), or nullopt when the bytes are not a usable PNG.
+// The PNG stored at `image` in `source` as 8-bit ARGB (not premultiplied), or nullopt when the
+// bytes are not a usable PNG, are longer than kMaxPngBytes, cannot be read, or cost more than the
+// source's work meter can still pay (the decode is charged whole before it starts).
 // Every colour type and bit depth is read; 16-bit samples are rounded to the nearest 8-bit value,
-// a tRNS chunk becomes alpha, and gamma or colour-space chunks leave the samples as stored.
-// As lenient as libpng's defaults (and so Qt's reader): a CRC error in an ancillary chunk drops
-// that chunk; a CRC error in a critical chunk, data cut short or a missing IEND refuse the file.
-std::optional<ArgbPixels> decodePngPixels(std::span<const uint8_t> bytes);
-
-// The PNG stored at `image` in `source`, decoded as above; nullopt also when it is longer than
-// kMaxPngBytes or cannot be read.
+// a tRNS chunk becomes alpha, and gamma or colour-space chunks leave the samples as stored. The
+// decoder sees only IHDR, PLTE, tRNS, IDAT and IEND (see PngChunks.h): the other chunks are
+// skipped unread. As lenient as libpng's defaults (and so Qt's reader): a CRC error in tRNS drops
+// it; a CRC error in a critical chunk, data cut short or a missing IEND refuse the file. Rows are
+// decoded one at a time into the image, so that decoding needs little more memory than the
+// image itself.
 std::optional<ArgbPixels> readPng(const ByteSource& source, ByteRange image);
+
+// The same for a PNG held in memory, with no meter.
+std::optional<ArgbPixels> decodePngPixels(std::span<const uint8_t> bytes);
 
 // The PNG file (8-bit RGBA, not interlaced) for `image`, or nullopt when it cannot be encoded.
 std::optional<std::vector<uint8_t>> encodePngPixels(const ArgbPixels& image);
