@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QScopeGuard>
@@ -34,6 +35,8 @@ private slots:
     void outputs();
     void thumbnailReachesTheHandleHeldOpen();
     void faultReportsReachStandardError();
+    void fileThatShrinksWhileRead_data();
+    void fileThatShrinksWhileRead();
     void unreadableFile();
     void help();
     void linksNoQt();
@@ -401,6 +404,60 @@ void ExtractCliTest::faultReportsReachStandardError()
     QVERIFY2(err.contains("==probe==ERROR: fault probe on descriptor 2\n") &&
                  err.contains("fault probe through stdio\n"),
              err.constData());
+}
+
+void ExtractCliTest::fileThatShrinksWhileRead_data()
+{
+    QTest::addColumn<QStringList>("args"); // IN and OUT stand for the input and an output path
+    QTest::addColumn<int>("readsBefore");   // reads that find the file whole
+    QTest::addColumn<bool>("toFirstBlock"); // cut to 1 KiB, else to a third
+    QTest::newRow("listing") << QStringList{"IN"} << 3 << false;
+    QTest::newRow("--images") << QStringList{"--images", "IN"} << 3 << false;
+    QTest::newRow("--png") << QStringList{"--png", "OUT", "IN"} << 3 << false;
+    QTest::newRow("--ico") << QStringList{"--ico", "OUT", "IN"} << 3 << false;
+    QTest::newRow("--png-all") << QStringList{"--png-all", "OUT", "IN"} << 3 << false;
+    // The first icon's images lie in the file's first block: the cut comes before it is read.
+    QTest::newRow("--thumbnail") << QStringList{"--thumbnail", "32", "IN", "OUT/thumbnail.png"} << 0
+                                 << true;
+}
+
+void ExtractCliTest::fileThatShrinksWhileRead()
+{
+    // 40 icons of their own pixels, most of them in blocks after the directories; the preloaded
+    // probe cuts the file once the first reads are done.
+    QFETCH(QStringList, args);
+    QFETCH(int, readsBefore);
+    QFETCH(bool, toFirstBlock);
+    std::vector<fixture::Group> groups;
+    for (uint16_t k = 1; k <= 40; ++k) {
+        fixture::Image large = softGradient(32, 32, false), small = softGradient(16, 16, false);
+        large.pixels.set(0, 0, 0xFF000000u | k);
+        small.pixels.set(0, 0, 0xFF000000u | k);
+        groups.push_back(group(k, {large, small}));
+    }
+    const auto bytes = fixture::buildPe(groups).bytes;
+    const QString input = write("shrinking.exe", bytes);
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    args.replaceInStrings("IN", input).replaceInStrings("OUT", out.path());
+
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", SHRINK_PROBE);
+    env.insert("GLYPH_SHRINK_AFTER", QString::number(readsBefore));
+    env.insert("GLYPH_SHRINK_TO", QString::number(toFirstBlock ? 1024 : bytes.size() / 3));
+    tool.setProcessEnvironment(env);
+    tool.start(EXTRACT_TOOL, args);
+    QVERIFY(tool.waitForFinished(20000));
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    const QByteArray err = tool.readAllStandardError();
+    // Never 0 with blank images: the file is named, and nothing it was to give is written.
+    QCOMPARE(tool.exitCode(), 1);
+    QVERIFY2(err.contains("cannot read " + QFile::encodeName(input) + ": it changed while it was read"),
+             err.constData());
+    QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+    QVERIFY(QFileInfo(input).size() < qint64(bytes.size())); // the probe did cut it
 }
 
 void ExtractCliTest::unreadableFile()

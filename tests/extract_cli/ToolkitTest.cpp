@@ -27,11 +27,13 @@ private slots:
     void pngAll();
     void selection_data();
     void selection();
+    void groupMatchedPastTheNameAllowance();
     void standardOutput_data();
     void standardOutput();
     void cursors_data();
     void cursors();
     void severalFiles();
+    void severalFilesNeverWriteThroughALink();
     void version();
     void everyOptionDocumented();
 
@@ -365,6 +367,26 @@ void ToolkitTest::selection()
     }
 }
 
+void ToolkitTest::groupMatchedPastTheNameAllowance()
+{
+    // 70 groups of distinct names of 65,535 characters: finding the 62nd builds 62 names, which
+    // is as far as a file's allowance for names goes. The line still shows the name it matched.
+    std::vector<fixture::Group> groups;
+    std::string matched;
+    for (int k = 0; k < 70; ++k) {
+        std::string name(65535, 'A' + char(k % 26));
+        name[0] = char('0' + k / 26);
+        if (k == 61)
+            matched = name;
+        groups.push_back(group(name, {}));
+    }
+    const QString pe = write("long-names.dll", fixture::buildPe(groups).bytes);
+    const Run r = run({"--group", QString::fromStdString(matched), pe});
+    QCOMPARE(r.err, QByteArray());
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, "1\n62\t" + QByteArray::fromStdString(matched) + "\t-\t-\n");
+}
+
 void ToolkitTest::standardOutput_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -509,6 +531,25 @@ void ToolkitTest::severalFiles()
              QStringList({"1", "3"}));
     QCOMPARE(filesIn(out.path() + "/1").keys(), QStringList({"1.ico", "2.ico"}));
     QCOMPARE(filesIn(out.path() + "/3").keys(), QStringList({"1.ico"}));
+}
+
+void ToolkitTest::severalFilesNeverWriteThroughALink()
+{
+    // DIR/2 is a symbolic link to another folder: the second file's icons are not written there
+    // (nor anywhere), the others' are, and the run ends with 1.
+    const QString a = write("one.ico", fixture::buildIco({image(16, 16, 8)}).bytes);
+    QTemporaryDir out, elsewhere;
+    QVERIFY(out.isValid() && elsewhere.isValid());
+    QVERIFY(QFile::link(elsewhere.path(), out.filePath("2")));
+    const Run r = run({"--png", out.path(), a, a, a});
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.startsWith("glyphbrowser-extract: cannot open directory "
+                              + QFile::encodeName(out.filePath("2")) + ": ")
+                 && r.err.count('\n') == 1,
+             r.err.constData());
+    QVERIFY(QDir(elsewhere.path()).isEmpty());
+    QCOMPARE(filesIn(out.path() + "/1").keys(), QStringList({"1-16.png", "1-32.png"}));
+    QCOMPARE(filesIn(out.path() + "/3").keys(), QStringList({"1-16.png", "1-32.png"}));
 }
 
 void ToolkitTest::version()

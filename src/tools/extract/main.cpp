@@ -237,7 +237,7 @@ int runFile(const ExtractCommand& command, const std::string& path, const Direct
                            },
                            error)) {
                 sink.discard();
-                return fail(1, error);
+                return fail(1, file->readFailed() ? changedWhileRead(path, *file) : error);
             }
         } else if (command.output == Output::PngAll) {
             if (toStandardOutput && images.entries().size() != 1)
@@ -249,7 +249,7 @@ int runFile(const ExtractCommand& command, const std::string& path, const Direct
                 [&](const NamedFile& png) { return sink.put(png, error); }, failed);
             if (!written) {
                 sink.discard();
-                return fail(1, error);
+                return fail(1, file->readFailed() ? changedWhileRead(path, *file) : error);
             }
             for (size_t position : failed)
                 status = fail(1, path + ": image " + std::to_string(position) + " of icon " + number
