@@ -42,6 +42,13 @@ fields, separated by tabs:
 With more than one FILE, each file's lines are preceded by a line of its own
 with the file's name (escaped as GROUP is) and a colon.
 
+Each FILE has a budget of work (a floor plus a small multiple of its size,
+capped): every byte read, inflated or copied, pixel decoded, scaled or
+encoded and directory entry or name visited counts against it. What lies past
+it is left out (fields read -, images are not written) and the file is
+reported; the count of icons stays as the file gives it. Real files stay far
+within their budget.
+
 Options:
   --images    list every image of each icon instead of the shown ones
   --ico DIR   write icon K as DIR/K.ico: the group as it is stored (every
@@ -91,11 +98,13 @@ Exit status:
   0  every FILE was read and everything asked for written; also when a
      FILE holds no icons (a readable file that is no PE, NE or icon file
      lists 0 icons)
-  1  a FILE cannot be read (missing, unreadable, not a regular file), an
+  1  a FILE cannot be read (missing, unreadable, not a regular file) or
+     changed while it was read (its output files are then not written), an
      output file or standard output cannot be written, an icon has no image
-     to write (--ico) or an image cannot be decoded (--png-all); with
-     --thumbnail also when FILE holds no icon that can be shown; a one-line
-     message goes to standard error for each, and the other FILEs still run
+     to write (--ico), an image cannot be decoded (--png-all), or a FILE cost
+     more than its work budget; with --thumbnail also when FILE holds no icon
+     that can be shown; a one-line message goes to standard error for each,
+     and the other FILEs still run
   2  wrong arguments, or --icon or --group names no icon of a FILE, or
      standard output was asked for with more than one file to write
 )";

@@ -216,7 +216,7 @@ int runFile(const ExtractCommand& command, const std::string& path, const Direct
         if (listing && command.listing == Listing::Icons) {
             out.write(number + "\t" + group + "\t" + imageField(images.chosen(kLargeSize)) + "\t"
                       + imageField(images.chosen(kSmallSize)) + "\n");
-        } else if (listing) {
+        } else if (listing && lineCounts[selected] > 0) {
             const auto large = images.chosen(kLargeSize), small = images.chosen(kSmallSize);
             for (size_t i = 0; i < lineCounts[selected]; ++i)
                 out.write(i < images.entries().size()
