@@ -354,10 +354,10 @@ void benchAttacks(const std::string& dir, bool reduced, const bench::ChildLimits
         row("make_attacks failed", "");
         return;
     }
-    std::printf("    each run limited to %s, %s of address space and %s written; targets "
-                "< 0.5 s and < 256 MiB\n",
-                duration(limits.seconds).c_str(), mebibytes(double(limits.addressSpace)).c_str(),
-                mebibytes(double(limits.written)).c_str());
+    std::printf("    each run killed past %g s or %g GiB written, limited to %g GiB of address space; "
+                "targets < 0.5 s and < 256 MiB\n",
+                limits.seconds, double(limits.written) / (1 << 30),
+                double(limits.addressSpace) / (1 << 30));
     const auto env = toolEnvironment();
     // A child's peak (ru_maxrss) starts at what it took over from this process at the fork, which
     // the kernel carries over the exec: the floor, measured through the same launcher.
