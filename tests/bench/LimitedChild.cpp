@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -133,11 +134,15 @@ ChildRun runLimited(const std::vector<std::string>& argv, const std::vector<std:
     if (devNull.get() < 0)
         return run;
 
+    const pid_t parent = ::getpid();
     const auto start = Clock::now();
     const pid_t pid = ::fork();
     if (pid < 0)
         return run;
     if (pid == 0) {
+        // Killed with its parent: only the parent enforces the time and output limits.
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            ::_exit(127);
         ::setrlimit(RLIMIT_AS, &addressSpace);
         ::dup2(captureOutput ? writeEnd.get() : devNull.get(), STDOUT_FILENO);
         ::dup2(devNull.get(), STDERR_FILENO);

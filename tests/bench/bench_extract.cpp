@@ -373,19 +373,18 @@ void benchAttacks(const std::string& dir, bool reduced, const bench::ChildLimits
         attackRow("--images", bench::runLimited({tool, "--images", file.path}, env, limits), limits, "");
         for (const bool thumbnail : {false, true}) {
             // A fresh folder for the output, removed after the run with what it holds.
-            std::string out = dir + "/.out-XXXXXX";
-            if (!::mkdtemp(out.data())) {
+            const QTemporaryDir folder(QString::fromStdString(dir + "/.out-XXXXXX"));
+            if (!folder.isValid()) {
                 row("  cannot create an output folder", "");
                 continue;
             }
+            const std::string out = folder.path().toStdString();
             const auto argv = thumbnail
                                   ? std::vector<std::string>{tool, "--thumbnail", "256", file.path, out + "/t.png"}
                                   : std::vector<std::string>{tool, "--ico", out, file.path};
             const bench::ChildRun run = bench::runLimited(argv, env, limits);
             attackRow(thumbnail ? "--thumbnail 256" : "--ico DIR", run, limits,
                       ", wrote " + std::to_string(bytesUnder(out)) + " B");
-            std::error_code ignored;
-            std::filesystem::remove_all(out, ignored);
         }
         ::unlink(file.path.c_str());
     }

@@ -175,7 +175,10 @@ int benchAttacks(int argc, char** argv)
             const bool timeMet = !run.killedForTime && run.seconds < 0.5;
             const bool peakMet = double(run.peakBytes) < 256.0 * (1 << 20);
             std::string load = run.output.substr(0, run.output.find('\n'));
-            std::printf("    scale %s  %8.2f s %-6s  %8.1f MiB %-6s  %s%s%s\n", scale, run.seconds,
+            char time[32];
+            std::snprintf(time, sizeof time, run.killedForTime ? "> %g s" : "%.2f s",
+                          run.killedForTime ? limits.seconds : run.seconds);
+            std::printf("    scale %s  %10s %-6s  %8.1f MiB %-6s  %s%s%s\n", scale, time,
                         timeMet ? "met" : "MISSED", double(run.peakBytes) / (1 << 20),
                         peakMet ? "met" : "MISSED", bench::outcome(run, limits).c_str(),
                         load.empty() ? "" : "; load ", load.c_str());
