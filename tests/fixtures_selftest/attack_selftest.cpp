@@ -148,11 +148,11 @@ private slots:
         QFETCH(QString, ancillary);
         QFETCH(int, filtered);
         constexpr uint32_t kInflated = 100000;
-        const ZeroPng spec{.width = width, .height = height, .bitDepth = depth,
+        const ZeroPng shape{.width = width, .height = height, .bitDepth = depth,
                            .colourType = colourType, .interlaced = interlaced,
                            .ancillary = ancillary.toStdString(),
                            .ancillaryInflated = ancillary.isEmpty() ? 0 : kInflated};
-        const std::vector<uint8_t> png = attack::zeroPng(spec);
+        const std::vector<uint8_t> png = attack::zeroPng(shape);
 
         const std::vector<Chunk> list = chunks(png);
         QVERIFY(list.size() >= 3);
@@ -173,7 +173,7 @@ private slots:
         QCOMPARE(slice(list[0].data, 8, 5),
                  (std::vector<uint8_t>{uint8_t(depth), uint8_t(colourType), 0, 0,
                                        uint8_t(interlaced)}));
-        QCOMPARE(pngHeader(spec), slice(png, 0, 8 + 12 + 13));
+        QCOMPARE(pngHeader(shape), slice(png, 0, 8 + 12 + 13));
 
         // The image data: every filtered scanline byte zero, as many as the format says.
         const std::vector<uint8_t>& idat = list[list.size() - 2].data;
@@ -207,7 +207,7 @@ private slots:
                 QCOMPARE(image.pixel(x, y), zero);
 
         // Incomplete: the same chunks without IEND.
-        ZeroPng cut = spec;
+        ZeroPng cut = shape;
         cut.complete = false;
         const std::vector<uint8_t> broken = attack::zeroPng(cut);
         QCOMPARE(broken, slice(png, 0, png.size() - 12));
