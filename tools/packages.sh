@@ -3,7 +3,7 @@
 
 # Building and running the program (Qt's Japanese translations for its standard dialogs).
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-                libspng-dev pkg-config qt6-translations-l10n fonts-ipafont-gothic fonts-liberation2)
+                libspng-dev zlib1g-dev pkg-config qt6-translations-l10n fonts-ipafont-gothic fonts-liberation2)
 # Running every test: the formatter the production code is checked with, the sanitizer and fuzzing
 # compiler, the X server for the end-to-end tests and
 # the tools that drive and observe it, the desktop-integration validators, the tools the install

@@ -8,9 +8,17 @@
 //   (c) a 1 GiB sparse PE file with three icons near its end: time and bytes read
 //   (d) the floor: reading file (a) whole with plain read()
 //   (e) glyphbrowser-extract on file (a), as a whole process
-//   (f) glyphbrowser-extract on each crafted file of make_attacks: wall time and peak memory
+//   (f) glyphbrowser-extract on each crafted file of make_attacks in each mode (listing, --images,
+//       --ico DIR, --thumbnail 256): wall time, peak memory, how it ended and what it wrote, each
+//       run in a child process killed past a time limit (20 s), limited to 4 GiB of address
+//       space and killed past 2 GiB written
+//
+// bench_extract [--attacks] [--reduced] [--limit SECONDS]: --attacks runs (f) alone, --reduced
+// takes make_attacks' reduced files, --limit sets (f)'s time limit.
 
 #include "platform/shell/ShellIcons.h"
+#include "tests/bench/CraftedFiles.h"
+#include "tests/bench/LimitedChild.h"
 #include "tests/fixtures/IconFixtureBuilder.h"
 
 #include <QCoreApplication>
@@ -23,6 +31,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <malloc.h>
@@ -313,35 +322,71 @@ int runQuiet(char* const argv[], std::vector<std::string>& env, rusage* usage = 
     return status;
 }
 
-// The tool on each crafted file, once: wall time and peak resident memory.
-void benchAttacks(const std::string& dir) {
-    std::string make = GLYPH_MAKE_ATTACKS;
-    std::string target = dir;
-    char* makeArgv[] = {make.data(), target.data(), nullptr};
-    auto env = toolEnvironment();
-    if (runQuiet(makeArgv, env) != 0) {
+// What one run of the tool on a crafted file is judged by.
+constexpr double kTargetSeconds = 0.5;
+constexpr double kTargetPeak = 256.0 * 1024 * 1024;
+
+// The bytes of the files under `dir`, hidden ones (a killed run's staged files) included.
+uint64_t bytesUnder(const std::string& dir) {
+    uint64_t total = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir, error))
+        if (entry.is_regular_file(error))
+            total += entry.file_size(error);
+    return total;
+}
+
+// One line of section (f): the mode, its time and peak beside the targets, how it ended.
+void attackRow(const std::string& mode, const bench::ChildRun& run, const bench::ChildLimits& limits,
+               const std::string& extra) {
+    const bool timeMet = !run.killedForTime && run.seconds < kTargetSeconds;
+    const bool peakMet = double(run.peakBytes) < kTargetPeak;
+    const std::string time = run.killedForTime ? "> " + duration(limits.seconds) : duration(run.seconds);
+    std::printf("    %s%s %-6s  %s %-6s  %s%s\n", padded(mode, 18).c_str(), padded(time, 10).c_str(),
+                timeMet ? "met" : "MISSED", padded(mebibytes(double(run.peakBytes)), 12).c_str(),
+                peakMet ? "met" : "MISSED", bench::outcome(run, limits).c_str(), extra.c_str());
+}
+
+// Section (f): the tool on each crafted file in each mode, once, in a child process under
+// `limits`; the file is removed after its runs.
+void benchAttacks(const std::string& dir, bool reduced, const bench::ChildLimits& limits) {
+    if (!bench::makeCraftedFiles(GLYPH_MAKE_ATTACKS, dir, reduced)) {
         row("make_attacks failed", "");
         return;
     }
-    // A spawned child's peak (ru_maxrss) starts at the spawner's own peak, which the kernel
-    // carries over the exec: that floor is printed first.
-    if (const auto own = procField("/proc/self/status", "VmHWM:"))
-        row("floor: this program's own peak", mebibytes(double(*own) * 1024));
-    for (const char* name : {"1-repeated-png.ico", "2-shared-png.dll", "3-many-entries.dll",
-                             "4-sparse-png.dll", "5-long-names.dll", "6-ne-groups.exe"}) {
-        std::string tool = GLYPH_EXTRACT_TOOL;
-        std::string file = dir + "/" + name;
-        char* argv[] = {tool.data(), file.data(), nullptr};
-        rusage usage{};
-        const auto start = Clock::now();
-        const int status = runQuiet(argv, env, &usage);
-        const double t = std::chrono::duration<double>(Clock::now() - start).count();
-        const double peak = double(usage.ru_maxrss) * 1024;
-        row(std::string(name) + ": time", duration(t), "< 500 ms", t < 0.5);
-        row(std::string(name) + ": peak memory", mebibytes(peak), "< 256 MiB", peak < 256.0 * 1024 * 1024);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            row("  exit status", std::to_string(status) + " (not 0)");
-        ::unlink(file.c_str());
+    std::printf("    each run killed past %g s or %g GiB written, limited to %g GiB of address space; "
+                "targets < 0.5 s and < 256 MiB\n",
+                limits.seconds, double(limits.written) / (1 << 30),
+                double(limits.addressSpace) / (1 << 30));
+    const auto env = toolEnvironment();
+    // A child's peak (ru_maxrss) starts at what it took over from this process at the fork, which
+    // the kernel carries over the exec: the floor, measured through the same launcher.
+    const bench::ChildRun floor = bench::runLimited({"/bin/true"}, env, limits);
+    row("floor: /bin/true's peak", mebibytes(double(floor.peakBytes)));
+    std::printf("    %s%s %-6s  %s %-6s  %s\n", padded("mode", 18).c_str(), padded("time", 10).c_str(), "",
+                padded("peak", 12).c_str(), "", "outcome");
+
+    const std::string tool = GLYPH_EXTRACT_TOOL;
+    for (const bench::CraftedFile& file : bench::craftedFiles(dir)) {
+        std::printf("  %s\n", bench::describe(file).c_str());
+        attackRow("listing", bench::runLimited({tool, file.path}, env, limits), limits, "");
+        attackRow("--images", bench::runLimited({tool, "--images", file.path}, env, limits), limits, "");
+        for (const bool thumbnail : {false, true}) {
+            // A fresh folder for the output, removed after the run with what it holds.
+            const QTemporaryDir folder(QString::fromStdString(dir + "/.out-XXXXXX"));
+            if (!folder.isValid()) {
+                row("  cannot create an output folder", "");
+                continue;
+            }
+            const std::string out = folder.path().toStdString();
+            const auto argv = thumbnail
+                                  ? std::vector<std::string>{tool, "--thumbnail", "256", file.path, out + "/t.png"}
+                                  : std::vector<std::string>{tool, "--ico", out, file.path};
+            const bench::ChildRun run = bench::runLimited(argv, env, limits);
+            attackRow(thumbnail ? "--thumbnail 256" : "--ico DIR", run, limits,
+                      ", wrote " + std::to_string(bytesUnder(out)) + " B");
+        }
+        ::unlink(file.path.c_str());
     }
 }
 
@@ -372,14 +417,46 @@ void benchTool(const std::string& path) {
 }
 #endif
 
+void sectionF(const std::string& dir, bool reduced, const bench::ChildLimits& limits) {
+    std::printf("\n(f) the command-line tool on each crafted file of make_attacks%s, each mode once\n",
+                reduced ? " (reduced)" : "");
+#ifdef GLYPH_EXTRACT_TOOL
+    benchAttacks(dir, reduced, limits);
+#else
+    (void)dir;
+    (void)reduced;
+    (void)limits;
+    row("skipped: no glyphbrowser-extract target", "");
+#endif
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    bool attacksOnly = false, reduced = false;
+    bench::ChildLimits limits;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--attacks")
+            attacksOnly = true;
+        else if (arg == "--reduced")
+            reduced = true;
+        else if (arg == "--limit" && i + 1 < argc && std::atof(argv[i + 1]) > 0)
+            limits.seconds = std::atof(argv[++i]);
+        else {
+            std::fprintf(stderr, "usage: bench_extract [--attacks] [--reduced] [--limit SECONDS]\n");
+            return 2;
+        }
+    }
     QTemporaryDir dir;
     if (!dir.isValid()) {
         std::fprintf(stderr, "bench_extract: cannot create a temporary directory\n");
         return 1;
+    }
+    if (attacksOnly) {
+        sectionF(dir.path().toStdString(), reduced, limits);
+        return 0;
     }
     const std::string fileA = dir.filePath("many-groups.dll").toStdString();
     const std::string fileB = dir.filePath("png-only.dll").toStdString();
@@ -434,12 +511,7 @@ int main(int argc, char** argv) {
     row("skipped: no glyphbrowser-extract target", "");
 #endif
 
-    std::printf("\n(f) the command-line tool on each crafted file (make_attacks), once each\n");
-#ifdef GLYPH_EXTRACT_TOOL
-    benchAttacks(dir.path().toStdString());
-#else
-    row("skipped: no glyphbrowser-extract target", "");
-#endif
+    sectionF(dir.path().toStdString(), reduced, limits);
     std::printf("\nTimes are medians over a warm page cache; nothing is asserted.\n");
     return 0;
 }

@@ -4,8 +4,8 @@
 // The shown load is also timed at screen scales 1 and 2 (QT_SCALE_FACTOR, each in a child process,
 // `bench_loader --shown FILE`): at 2 the views draw the icons on screen from images rendered
 // afresh for 64 and 32 pixels.
-// With --attacks, also the load of each crafted file of make_attacks (run in a child process of
-// its own, `bench_loader --load FILE`, for its peak memory): wall time and peak resident memory.
+// With --attacks (see benchAttacks), the load of each crafted file of make_attacks instead, each
+// in a child process of its own (`bench_loader --load FILE`) at screen scales 1 and 2.
 // Prints figures and the target; asserts nothing. Runs on the offscreen platform unless told
 // otherwise (-platform xcb).
 
@@ -16,6 +16,8 @@
 #include "platform/vcl/TDirectoryListBox.h"
 #include "platform/vcl/TFileListBox.h"
 #include "platform/vcl/TStatusBar.h"
+#include "tests/bench/CraftedFiles.h"
+#include "tests/bench/LimitedChild.h"
 #include "tests/fixtures/IconFixtureBuilder.h"
 
 #include <QApplication>
@@ -27,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -132,47 +135,67 @@ void shownInChild(const char* scale, const QByteArray& file)
     waitpid(pid, &status, 0);
 }
 
-// Runs `self --load file` and prints its figures and peak memory.
-void loadInChild(const char* self, const std::string& file)
+// `bench_loader --attacks [--reduced] [--limit SECONDS]`: the window's load of each crafted file
+// of make_attacks (reduced: the variants that finish without work bounds), each in a child
+// process `bench_loader --load FILE` at screen scale 1 and 2, under LimitedChild's limits (the
+// time limit 20 s unless given): the child's wall time and peak memory beside the targets, how it
+// ended, and the load's own time and status line as the child printed them.
+int benchAttacks(int argc, char** argv)
 {
-    std::fflush(stdout);
-    char load[] = "--load";
-    std::string path = file;
-    char* childArgv[] = {const_cast<char*>(self), load, path.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, self, nullptr, nullptr, childArgv, environ) != 0) {
-        std::printf("    cannot start %s\n", self);
-        return;
+    bool reduced = false;
+    bench::ChildLimits limits;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--reduced") == 0) {
+            reduced = true;
+        } else if (std::strcmp(argv[i], "--limit") == 0 && i + 1 < argc && std::atof(argv[i + 1]) > 0) {
+            limits.seconds = std::atof(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: bench_loader --attacks [--reduced] [--limit SECONDS]\n");
+            return 2;
+        }
     }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    std::printf("    peak memory %.1f MiB%s\n", double(usage.ru_maxrss) / 1024,
-                WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "" : " (the load FAILED)");
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    QTemporaryDir attackDir;
+    const std::string dir = attackDir.path().toStdString();
+    if (!attackDir.isValid() || !bench::makeCraftedFiles(GLYPH_MAKE_ATTACKS, dir, reduced)) {
+        std::printf("bench_loader: make_attacks failed\n");
+        return 1;
+    }
+    std::printf("bench_loader: the main window's load of each crafted file%s, whole child process "
+                "(targets < 0.5 s, < 256 MiB; killed past %g s, limited to %llu MiB of address space)\n",
+                reduced ? " (reduced)" : "", limits.seconds,
+                static_cast<unsigned long long>(limits.addressSpace >> 20));
+    // A child's peak starts at what it took over from this process at the fork.
+    const bench::ChildRun floor = bench::runLimited({"/bin/true"}, bench::environmentWith({}), limits);
+    std::printf("    floor: /bin/true's peak %.1f MiB\n", double(floor.peakBytes) / (1 << 20));
+    for (const bench::CraftedFile& file : bench::craftedFiles(dir)) {
+        std::printf("  %s\n", bench::describe(file).c_str());
+        for (const char* scale : {"1", "2"}) {
+            const auto env = bench::environmentWith({std::string("QT_SCALE_FACTOR=") + scale});
+            const bench::ChildRun run = bench::runLimited({self, "--load", file.path}, env, limits, true);
+            const bool timeMet = !run.killedForTime && run.seconds < 0.5;
+            const bool peakMet = double(run.peakBytes) < 256.0 * (1 << 20);
+            std::string load = run.output.substr(0, run.output.find('\n'));
+            char time[32];
+            std::snprintf(time, sizeof time, run.killedForTime ? "> %g s" : "%.2f s",
+                          run.killedForTime ? limits.seconds : run.seconds);
+            std::printf("    scale %s  %10s %-6s  %8.1f MiB %-6s  %s%s%s\n", scale, time,
+                        timeMet ? "met" : "MISSED", double(run.peakBytes) / (1 << 20),
+                        peakMet ? "met" : "MISSED", bench::outcome(run, limits).c_str(),
+                        load.empty() ? "" : "; load ", load.c_str());
+            std::fflush(stdout);
+        }
+        ::unlink(file.path.c_str());
+    }
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const bool attacks = argc > 1 && std::strcmp(argv[1], "--attacks") == 0;
-    if (attacks) {
-        // The crafted files, each loaded by a child process of its own.
-        const std::string make = std::string(GLYPH_MAKE_ATTACKS);
-        QTemporaryDir attackDir;
-        const std::string dir = attackDir.path().toStdString();
-        if (std::system((make + " " + dir).c_str()) != 0) {
-            std::printf("bench_loader: make_attacks failed\n");
-            return 1;
-        }
-        std::printf("bench_loader: the main window's load of crafted files (target < 500 ms, < 256 MiB)\n");
-        for (const char* name : {"1-repeated-png.ico", "2-shared-png.dll", "3-many-entries.dll",
-                                 "4-sparse-png.dll", "5-long-names.dll", "6-ne-groups.exe"}) {
-            std::printf("  %-20s ", name);
-            loadInChild("/proc/self/exe", dir + "/" + name);
-        }
-        return 0;
-    }
+    if (argc > 1 && std::strcmp(argv[1], "--attacks") == 0)
+        return benchAttacks(argc, argv);
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication qtApplication(argc, argv);

@@ -201,6 +201,25 @@ int main(int argc, char** argv) {
     out("attack-many-entries.dll", attack::groupsOfManyEntries(20, 300).bytes);
     out("attack-long-names.dll", attack::groupsSharingLongName(10, 2000).bytes);
     out("attack-ne-groups.exe", attack::neManyGroups(3000, 0, 1000).bytes);
+    // And of the classes one work meter per file answers: inflating ancillary chunks, distinct
+    // and overlapping ranges, a shared directory repeating one image, a long section table.
+    for (const char* chunk : {"iCCP", "zTXt", "iTXt"}) {
+        const auto png = attack::zeroPng(attack::ZeroPng{.width = 16, .height = 16,
+                                                         .ancillary = chunk,
+                                                         .ancillaryInflated = 256 << 10});
+        out(std::string("attack-") + chunk + "-ranges.dll",
+            attack::groupsNamingDistinctRanges(4, png).bytes);
+    }
+    out("attack-png16-adam7-ranges.ico",
+        attack::icoNamingDistinctRanges(
+            8, attack::zeroPng(attack::ZeroPng{.width = 64, .height = 64, .bitDepth = 16,
+                                               .interlaced = true, .complete = false}))
+            .bytes);
+    out("attack-distinct-directories.dll", attack::groupsWithDistinctDirectories(20, 16).bytes);
+    out("attack-distinct-dibs.dll", attack::groupsOfDistinctDibs(20, 16).bytes);
+    out("attack-sections.dll", attack::manySections(1000, 4).bytes);
+    out("attack-overlapping.ico", attack::icoOverlappingRanges(16, 4096).bytes);
+    out("attack-repeated-image.dll", attack::groupsRepeatingOneImage(8, 16, 8192).bytes);
 
     std::printf("%d files written to %s\n", written, dir.c_str());
     return 0;
