@@ -44,8 +44,7 @@ GroupIconFile::GroupIconFile(const glyph::IconFile& file, glyph::IconImages& ima
     // Every entry's bytes are read again, even where entries share them: that is what writing
     // them costs, so that a group naming one large image many times is bounded like any other.
     if (!file.affordsCopying(total)) {
-        problem_ = "icon " + number + " would copy " + std::to_string(total)
-                   + " bytes, more than the work budget of the file has left; not written";
+        overBudget_ = true;
         return;
     }
     directory_ = *directory;

@@ -34,9 +34,12 @@ public:
 
     // "K.ico" or "K.cur".
     const std::string& name() const { return name_; }
-    // Why the file cannot be written, or empty: no image is left, the images do not fit into one
-    // file (4 GiB), or copying them would cost more than the file's work budget has left.
+    // Why the file cannot be written, or empty: no image is left, or the images do not fit into
+    // one file (4 GiB).
     const std::string& problem() const { return problem_; }
+    // Whether copying the images would cost more than the file's work budget has left (the file
+    // is then not written either).
+    bool overBudget() const { return overBudget_; }
 
     // Writes the directory, then each image's bytes copied from the file in bounded blocks (each
     // read charged as it goes). False with `error` set when a read fails (the file changed) or
@@ -47,6 +50,7 @@ private:
     const glyph::IconFile& file_;
     std::string name_;
     std::string problem_;
+    bool overBudget_ = false;
     std::vector<uint8_t> directory_;
     std::vector<glyph::ByteRange> ranges_;
 };

@@ -207,8 +207,10 @@ int runFile(const ExtractCommand& command, const std::string& path, const Direct
     }
 
     int status = 0;
+    size_t leftOut = 0; // icons whose files the file's work budget could not pay for
     for (size_t selected = 0; selected < icons->size(); ++selected) {
         const size_t k = (*icons)[selected];
+        const uint64_t refusedBefore = file->work().refused;
         auto images = file->images(k);
         const std::string number = std::to_string(k + 1);
         const std::string group =
@@ -224,9 +226,22 @@ int runFile(const ExtractCommand& command, const std::string& path, const Direct
                               : unreadImageLine(number, group, i + 1));
         }
 
+        // An icon's files are written only when all of its work was paid for: past the file's
+        // budget they are left out (and counted), never written blank.
+        const auto paid = [&] { return file->work().refused == refusedBefore; };
+        bool iconLeftOut = false;
+        const auto put = [&](const NamedFile& f) {
+            if (!file->meter()->charge(Work::FileWritten, 1)) {
+                iconLeftOut = true;
+                return true;
+            }
+            return sink.put(f, error);
+        };
         if (command.output == Output::Ico) {
             const GroupIconFile ico(*file, images, number);
-            if (!ico.problem().empty()) {
+            if (!paid() || ico.overBudget() || !file->meter()->charge(Work::FileWritten, 1)) {
+                iconLeftOut = true;
+            } else if (!ico.problem().empty()) {
                 status = fail(1, path + ": " + ico.problem());
             } else if (!sink.put(
                            ico.name(),
@@ -244,30 +259,35 @@ int runFile(const ExtractCommand& command, const std::string& path, const Direct
                 return fail(2, "standard output takes one image; icon " + number + " of " + path
                                    + " has " + std::to_string(images.entries().size()));
             std::vector<size_t> failed;
-            const bool written = writeImagePngs(
-                images, number, file->meter().get(),
-                [&](const NamedFile& png) { return sink.put(png, error); }, failed);
-            if (!written) {
+            if (!writeImagePngs(images, number, file->meter().get(), put, failed)) {
                 sink.discard();
                 return fail(1, file->readFailed() ? changedWhileRead(path, *file) : error);
             }
-            for (size_t position : failed)
-                status = fail(1, path + ": image " + std::to_string(position) + " of icon " + number
-                                     + " cannot be decoded");
+            if (!paid())
+                iconLeftOut = true; // its images past the budget read as not decoding
+            else
+                for (size_t position : failed)
+                    status = fail(1, path + ": image " + std::to_string(position) + " of icon "
+                                         + number + " cannot be decoded");
         } else if (command.output == Output::Png) {
-            for (const int size : {kLargeSize, kSmallSize}) {
-                const std::string name = number + "-" + std::to_string(size) + ".png";
-                const auto png = encodePng(*images.render(size).image, file->meter().get());
-                if (!png) {
-                    status = fail(1, path + ": cannot encode " + name);
-                    continue;
-                }
-                if (!sink.put(NamedFile{name, *png}, error)) {
-                    sink.discard();
-                    return fail(1, error);
+            std::vector<std::pair<std::string, std::optional<std::string>>> pngs;
+            for (const int size : {kLargeSize, kSmallSize})
+                pngs.emplace_back(number + "-" + std::to_string(size) + ".png",
+                                  encodePng(*images.render(size).image, file->meter().get()));
+            if (!paid() || !file->meter()->charge(Work::FileWritten, pngs.size())) {
+                iconLeftOut = true;
+            } else {
+                for (const auto& [name, png] : pngs) {
+                    if (!png) {
+                        status = fail(1, path + ": cannot encode " + name);
+                    } else if (!sink.put(NamedFile{name, *png}, error)) {
+                        sink.discard();
+                        return fail(1, error);
+                    }
                 }
             }
         }
+        leftOut += iconLeftOut ? 1 : 0;
     }
     if (file->readFailed()) {
         sink.discard();
@@ -275,8 +295,11 @@ int runFile(const ExtractCommand& command, const std::string& path, const Direct
     }
     if (!sink.commit(error))
         return fail(1, error);
-    if (file->work().refused > 0)
-        status = fail(1, overBudget(path, *file));
+    if (file->work().refused > 0 || leftOut > 0)
+        status = fail(1, overBudget(path, *file)
+                             + (leftOut > 0 ? "; the files of " + std::to_string(leftOut)
+                                                  + " icons are not written"
+                                            : ""));
     return status;
 }
 

@@ -17,7 +17,7 @@ IconImages::IconImages(ImageStore& store, std::shared_ptr<Group> group)
 std::optional<size_t> IconImages::choice(int size)
 {
     auto [it, inserted] = group_->choices.try_emplace(size);
-    if (inserted) {
+    if (inserted && store_->charge(Work::EntryRanked, group_->infos.size())) {
         for (size_t index : rankImages(group_->infos, size)) {
             if (store_->decodes(*group_->entries[index].image)) {
                 it->second = index;
@@ -86,26 +86,37 @@ IconFile::IconFile(std::unique_ptr<ByteSource> source, IconKind kind,
 {
 }
 
+std::shared_ptr<IconImages::Group> IconFile::overBudgetGroup() const
+{
+    auto group = std::make_shared<IconImages::Group>();
+    group->overBudget = true;
+    return group;
+}
+
 IconImages IconFile::images(size_t icon) const
 {
     const std::optional<ByteRange> directory = resources_.groupDirectory(icon);
     // Icons without a directory of their own: the icon file's one icon, or a group that cannot
     // be read (which reads as no images, as before).
     const bool shareable = directory.has_value() || kind() == ContainerKind::Ico;
+    if (!source_->charge(Work::GroupVisited, 1))
+        return IconImages(*store_, overBudgetGroup());
     if (shareable) {
         for (auto it = groups_.begin(); it != groups_.end(); ++it) {
             if (it->first == directory) {
                 groups_.splice(groups_.begin(), groups_, it);
-                // The directory is not read again, but its entries are visited again: ranked,
-                // chosen from, listed.
+                // The directory is not read again, but its entries are visited again: chosen
+                // from, listed.
                 if (!source_->charge(Work::EntryVisited, it->second->entries.size()))
-                    return IconImages(*store_, std::make_shared<IconImages::Group>());
+                    return IconImages(*store_, overBudgetGroup());
                 return IconImages(*store_, it->second);
             }
         }
     }
     auto group = std::make_shared<IconImages::Group>();
+    const uint64_t refusedBefore = meter_->figures().refused;
     group->entries = resources_.groupEntries(icon);
+    group->overBudget = meter_->figures().refused != refusedBefore;
     group->infos.reserve(group->entries.size());
     for (const auto& entry : group->entries)
         group->infos.push_back(entry.image ? store_->probe(*entry.image) : std::nullopt);

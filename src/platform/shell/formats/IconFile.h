@@ -44,6 +44,7 @@ public:
         std::vector<DirectoryEntry> entries;
         std::vector<std::optional<ImageInfo>> infos;
         std::map<int, std::optional<size_t>> choices; // by wanted size: the index shown
+        bool overBudget = false; // its directory could not be read for want of budget
     };
     IconImages(ImageStore& store, std::shared_ptr<Group> group);
 
@@ -54,6 +55,9 @@ public:
     // The entries of the group's directory, in order, and what each image's header says
     // (nullopt: missing or not an image that can be decoded).
     const std::vector<DirectoryEntry>& entries() const { return group_->entries; }
+    // Whether the file's work budget could not pay for reading the group's directory (it then
+    // lists no entries).
+    bool overBudget() const { return group_->overBudget; }
     const std::optional<ImageInfo>& info(size_t index) const { return group_->infos[index]; }
     // Image `index` at its own size, straight alpha; null when it does not decode (or the file's
     // work budget cannot pay for it).
@@ -140,6 +144,7 @@ public:
 
 private:
     IconFile(std::unique_ptr<ByteSource> source, IconKind kind, std::shared_ptr<WorkMeter> meter);
+    std::shared_ptr<IconImages::Group> overBudgetGroup() const;
 
     std::shared_ptr<WorkMeter> meter_;
     std::unique_ptr<ByteSource> source_;

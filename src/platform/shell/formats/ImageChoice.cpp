@@ -7,21 +7,23 @@ namespace glyph {
 
 std::vector<size_t> rankImages(std::span<const std::optional<ImageInfo>> images, int wanted)
 {
-    // The sort key: exact size first, then larger ones from the nearest, then smaller ones from
-    // the largest; deeper colour before shallower; the stable sort keeps directory order on ties.
-    auto key = [wanted](const ImageInfo& image) {
-        const int side = std::max(image.width, image.height);
+    // The sort key, made once per image: exact size first, then larger ones from the nearest,
+    // then smaller ones from the largest; deeper colour before shallower; directory order on ties.
+    std::vector<std::tuple<int, int, int, size_t>> keys;
+    keys.reserve(images.size());
+    for (size_t i = 0; i < images.size(); ++i) {
+        if (!images[i])
+            continue;
+        const int side = std::max(images[i]->width, images[i]->height);
         const int band = side == wanted ? 0 : side > wanted ? 1 : 2;
         const int distance = side > wanted ? side - wanted : wanted - side;
-        return std::make_tuple(band, distance, -image.bpp);
-    };
-    std::vector<size_t> order;
-    for (size_t i = 0; i < images.size(); ++i) {
-        if (images[i])
-            order.push_back(i);
+        keys.emplace_back(band, distance, -images[i]->bpp, i);
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return key(*images[a]) < key(*images[b]); });
+    std::sort(keys.begin(), keys.end());
+    std::vector<size_t> order;
+    order.reserve(keys.size());
+    for (const auto& key : keys)
+        order.push_back(std::get<3>(key));
     return order;
 }
 

@@ -43,6 +43,8 @@ public:
     // A fully transparent size x size image (what an icon that does not decode shows), shared by
     // every blank slot of that size.
     SharedPixels blank(int size);
+    // Charges other work done on the store's images (ranking them) to the source's meter.
+    bool charge(Work kind, uint64_t amount) { return source_.charge(kind, amount); }
 
 private:
     enum class State { Untried, Decodes, Fails };

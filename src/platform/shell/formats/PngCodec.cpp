@@ -205,7 +205,7 @@ std::optional<ArgbPixels> readPng(const ByteSource& source, ByteRange image)
     if (image.length > kMaxPngBytes)
         return std::nullopt;
     const auto chunks = findPngChunks(source, image);
-    if (!chunks)
+    if (!chunks || !source.charge(Work::ImageDecoded, 1))
         return std::nullopt;
     Context context(spng_ctx_new(0));
     if (!context)
@@ -226,8 +226,7 @@ std::optional<ArgbPixels> readPng(const ByteSource& source, ByteRange image)
     // The decode is paid for before it starts: every byte the image data inflates to (libspng
     // stops inflating once the rows are complete) and every pixel at its weight.
     const uint64_t pixels = uint64_t(header.width) * header.height;
-    if (!source.charge({{Work::ImageDecoded, 1},
-                        {Work::ByteInflated, inflatedBytes(header)},
+    if (!source.charge({{Work::ByteInflated, inflatedBytes(header)},
                         {Work::PixelDecoded, pixels, pixelWeight(header)}}))
         return std::nullopt;
 

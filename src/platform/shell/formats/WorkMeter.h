@@ -27,10 +27,14 @@ namespace glyph {
 enum class Work : uint8_t {
     FileRead,      // a read call to the file (a block fetched, or a large read)
     ByteRead,      // a byte fetched from the file
-    EntryVisited,  // a resource, NE or group directory entry, or a section header
+    GroupVisited,  // an icon's group asked for: its images found, chosen from, handed out
+    EntryVisited,  // a resource, NE or group directory entry (with its image looked up), or a
+                   // section header
+    EntryRanked,   // an entry of a group ranked for a wanted size
     NameByte,      // a byte of a group name built (UTF-8)
     ImageProbed,   // an image's header read and parsed
-    ImageDecoded,  // a decode started (its decoder set up and its buffers allocated)
+    ImageDecoded,  // a decode started (its decoder set up and its buffers allocated), paid for
+                   // even when the decode's own work is then refused
     ChunkVisited,  // a PNG chunk header walked
     ByteInflated,  // a byte of PNG image data inflated
     PixelDecoded,  // a pixel decoded (weighted: 16-bit and interlaced images cost more)
@@ -40,26 +44,30 @@ enum class Work : uint8_t {
     ByteCopied,    // a byte copied out of the file into an output file (--ico)
     LineListed,    // a line of a listing written
     IconHanded,    // an icon handed to the window at both sizes: its handles and list entries
+    FileWritten,   // an output file created, written and renamed into place
     Count
 };
 
 // What one unit of each kind costs.
 constexpr std::array<uint64_t, size_t(Work::Count)> kWorkCost = {
-    1000, // FileRead: a system call, and a block's bookkeeping
-    1,    // ByteRead: fetched from the page cache, copied, and for --ico written out again
-    50,   // EntryVisited
-    8,    // NameByte
-    200,  // ImageProbed
-    5000, // ImageDecoded
-    100,  // ChunkVisited
-    4,    // ByteInflated: zlib inflating long runs of zeros, the worst case
-    8,    // PixelDecoded: a DIB or 8-bit PNG pixel un-filtered and converted
-    6,    // PixelScaled
-    32,   // PixelRendered: bilinear upscaling, the dearest per target pixel
-    40,   // PixelEncoded: filtered and deflated
-    2,    // ByteCopied: copied and written out again, whether its block was cached or not
-    400,  // LineListed: its fields formatted and written
-    2000, // IconHanded: two handles, two image-list entries, two view items
+    1000,   // FileRead: a system call, and a block's bookkeeping
+    1,      // ByteRead: fetched from the page cache, copied, and for --ico written out again
+    1000,   // GroupVisited
+    100,    // EntryVisited
+    20,     // EntryRanked
+    8,      // NameByte
+    200,    // ImageProbed
+    5000,   // ImageDecoded
+    100,    // ChunkVisited
+    4,      // ByteInflated: zlib inflating long runs of zeros, the worst case
+    8,      // PixelDecoded: a DIB or 8-bit PNG pixel un-filtered and converted
+    6,      // PixelScaled
+    32,     // PixelRendered: bilinear upscaling, the dearest per target pixel
+    40,     // PixelEncoded: filtered and deflated
+    2,      // ByteCopied: copied and written out again, whether its block was cached or not
+    400,    // LineListed: its fields formatted and written
+    2000,   // IconHanded: two handles, two image-list entries, two view items
+    50'000, // FileWritten: a new name in a folder, its data, its rename
 };
 
 // The budget of a file of `fileSize` bytes: kWorkFloor plus kWorkPerFileByte per byte, at most
