@@ -56,11 +56,14 @@ UINT extractIcons(const char* path, HICON* large, HICON* small, UINT slotCount)
             it->second = glyph::sharedQImage(pixels);
         return glyph::createIconFromImage(it->second);
     };
+    // The window's own work for every icon (its handles, image-list entries and view items) is
+    // done whatever its images cost: it is paid first, and the images get what is left of the
+    // file's budget. (The most icons a file yields cost far less than the budget's floor.)
+    if (file)
+        file->meter()->charge(glyph::Work::IconHanded, available);
     for (UINT k = 0; k < slotCount; ++k) {
         large[k] = small[k] = nullptr;
-        // The window's own work for the icon is charged too, so that a file of many icons
-        // leaves the less for its images: past the budget an icon is a blank slot.
-        if (k >= available || !file->meter()->charge(glyph::Work::IconHanded, 1))
+        if (k >= available)
             continue;
         glyph::IconImages images = file->images(k);
         large[k] = handle(images.render(kLargeIconSize).image);

@@ -59,8 +59,24 @@ std::optional<OutputDirectory> OutputDirectory::subdirectory(const std::string& 
 
 bool FileWriter::write(std::string_view bytes)
 {
-    if (error_ == 0 && !writeAll(fd_, bytes))
+    if (error_ != 0)
+        return false;
+    if (pending_.size() + bytes.size() > kBlock && !flush())
+        return false;
+    if (bytes.size() >= kBlock) {
+        if (!writeAll(fd_, bytes))
+            error_ = errno;
+        return error_ == 0;
+    }
+    pending_.append(bytes);
+    return true;
+}
+
+bool FileWriter::flush()
+{
+    if (error_ == 0 && !pending_.empty() && !writeAll(fd_, pending_))
         error_ = errno;
+    pending_.clear();
     return error_ == 0;
 }
 
@@ -101,7 +117,7 @@ bool OutputDirectory::stage(const std::string& name, const Producer& produce, st
     }
     FileWriter writer(file.get());
     std::string why;
-    const bool produced = produce(writer, why);
+    const bool produced = produce(writer, why) && writer.flush();
     int failure = writer.error();
     if (!file.close() && failure == 0)
         failure = errno;

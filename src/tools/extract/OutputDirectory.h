@@ -17,17 +17,22 @@
 
 namespace glyph {
 
-// Where a staged file's bytes go, piece by piece; each write is checked.
+// Where a staged file's bytes go, piece by piece, gathered into blocks of a few kilobytes so that
+// a file of many small pieces costs few system calls; each write is checked.
 class FileWriter {
 public:
     explicit FileWriter(int fd) : fd_(fd) {}
     // False (errno kept in error()) once a write has failed; later writes do nothing.
     bool write(std::string_view bytes);
+    // Writes what is gathered; false as for write().
+    bool flush();
     int error() const { return error_; }
 
 private:
     int fd_;
     int error_ = 0;
+    std::string pending_;
+    static constexpr size_t kBlock = 64 * 1024;
 };
 
 class OutputDirectory {

@@ -93,7 +93,7 @@ public:
         written_ = true;
         FileWriter writer(STDOUT_FILENO);
         std::string why;
-        const bool produced = produce(writer, why);
+        const bool produced = produce(writer, why) && writer.flush();
         if (writer.error() != 0)
             error = systemError("cannot write to standard output", writer.error());
         else if (!produced)
@@ -197,6 +197,9 @@ int runFile(const ExtractCommand& command, const std::string& path, const Direct
         if (command.files.size() > 1)
             out.write(escapeField(path) + ":\n");
         size_t lines = icons->size();
+        // Every icon's line is written whatever its images cost: it is paid first.
+        if (command.listing == Listing::Icons)
+            file->meter()->charge(Work::LineListed, lines);
         if (command.listing == Listing::Images) {
             lineCounts = imageLineCounts(*file, *icons);
             lines = 0;
@@ -251,8 +254,12 @@ int runFile(const ExtractCommand& command, const std::string& path, const Direct
                                    why);
                            },
                            error)) {
-                sink.discard();
-                return fail(1, file->readFailed() ? changedWhileRead(path, *file) : error);
+                if (!paid() && !file->readFailed() && !toStandardOutput) {
+                    iconLeftOut = true; // its copy ran past the budget: not written
+                } else {
+                    sink.discard();
+                    return fail(1, file->readFailed() ? changedWhileRead(path, *file) : error);
+                }
             }
         } else if (command.output == Output::PngAll) {
             if (toStandardOutput && images.entries().size() != 1)

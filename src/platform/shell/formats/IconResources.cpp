@@ -77,7 +77,9 @@ std::vector<DirectoryEntry> IconResources::groupEntries(size_t group) const
     if (group >= groups_.size() || !groups_[group].data)
         return entries;
     const std::vector<IconById>& icons = iconsById();
-    for (const GroupEntry& stored : readGroupEntries(source_, *groups_[group].data, iconKind_)) {
+    const std::vector<GroupEntry> listed = readGroupEntries(source_, *groups_[group].data, iconKind_);
+    entries.reserve(listed.size());
+    for (const GroupEntry& stored : listed) {
         const auto it =
             std::lower_bound(icons.begin(), icons.end(), stored.id,
                              [](const IconById& icon, uint16_t v) { return icon.id < v; });
