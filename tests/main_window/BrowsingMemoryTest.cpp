@@ -1,6 +1,7 @@
 // What the main window holds while the user browses: after a warm-up, switching between two files
 // with the arrow keys in the file list thousands of times leaves the image lists' entries in Qt's
-// pixmap cache, the whole cache and the heap where they were.
+// pixmap cache, the whole cache and the heap where they were; so does switching between two
+// folders.
 
 // Qt's own test hook: declares QPixmapCache::totalUsed(). First, before any Qt header.
 #define Q_TEST_QPIXMAPCACHE
@@ -14,8 +15,8 @@
 #include "tests/fixtures/IconFixtureBuilder.h"
 #include "tests/selection/FormHarness.h"
 
+#include <QDir>
 #include <QPixmapCache>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,7 +35,7 @@ namespace {
 
 #ifdef GLYPH_ASAN
 constexpr bool kHeapFigures = false;
-constexpr int kSlower = 10; // the sanitized build runs this many times fewer changes
+constexpr int kSlower = 5; // the sanitized build runs this many times fewer changes
 #else
 constexpr bool kHeapFigures = true;
 constexpr int kSlower = 1;
@@ -95,15 +96,28 @@ class BrowsingMemoryTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir_;
+    int cacheLimit_ = 0;
 
     // Moves the file list's selection one line (Down from the first file, Up from the second),
     // which loads the file into the views, and paints them as the event loop would.
-    static void change(TForm1& form, int step)
+    static void changeFile(TForm1& form, int step)
     {
         QTest::keyClick(form.FileListBox1, step % 2 == 0 ? Qt::Key_Down : Qt::Key_Up);
         QCoreApplication::processEvents(); // the views lay out their new items
         form.ListView1->viewport()->repaint();
         form.ListView2->viewport()->repaint();
+    }
+
+    // The heap grew by less than 2 MiB (where the heap can be measured).
+    static void checkHeap(const Held& before, const Held& after, int changes)
+    {
+        if constexpr (kHeapFigures) {
+            const double grownMiB = (double(after.heap) - double(before.heap)) / (1024 * 1024);
+            const QString grown = QStringLiteral("the heap grew by %1 MiB over %2 changes")
+                                      .arg(grownMiB, 0, 'f', 2)
+                                      .arg(changes);
+            QVERIFY2(grownMiB < 2, qPrintable(grown));
+        }
     }
 
 private slots:
@@ -112,6 +126,18 @@ private slots:
         QVERIFY(dir_.isValid());
         fixture::writeFile(dir_.filePath("a.dll").toStdString(), peOfGroups(184, true, 1));
         fixture::writeFile(dir_.filePath("b.exe").toStdString(), peOfGroups(6, false, 1000));
+        QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("one/inner")));
+        QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("two/inner")));
+        cacheLimit_ = QPixmapCache::cacheLimit();
+    }
+
+    // A cache large enough to keep whatever the window leaves behind in it during a test: at its
+    // default limit, eviction would hide it.
+    void init() { QPixmapCache::setCacheLimit(256 * 1024); }
+    void cleanup()
+    {
+        QPixmapCache::clear();
+        QPixmapCache::setCacheLimit(cacheLimit_);
     }
 
     void switchingFilesHoldsFlat_data()
@@ -129,15 +155,6 @@ private slots:
         QFETCH(qreal, ratio);
         QFETCH(int, warmUp);
         QFETCH(int, changes);
-        // A cache large enough to keep whatever the window leaves behind in it during the test:
-        // at its default limit, eviction would hide it.
-        const int limit = QPixmapCache::cacheLimit();
-        QPixmapCache::setCacheLimit(256 * 1024);
-        const auto restore = qScopeGuard([limit] {
-            QPixmapCache::clear();
-            QPixmapCache::setCacheLimit(limit);
-        });
-
         TForm1 form;
         form.ListView1->setPixelRatioForTesting(ratio);
         form.ListView2->setPixelRatioForTesting(ratio);
@@ -150,7 +167,7 @@ private slots:
         const QString first = form.StatusBar1->SimpleText();
         QVERIFY2(first.contains(QStringLiteral("184")), qPrintable(first));
         for (int step = 0; step < warmUp; ++step)
-            change(form, step);
+            changeFile(form, step);
         QCOMPARE(form.StatusBar1->SimpleText(), first);
         const Held before = held(form);
         // Pixmaps were made and cached for the icons on screen, and only for them.
@@ -158,20 +175,40 @@ private slots:
         QVERIFY(before.small > 0 && before.small <= 184);
 
         for (int step = 0; step < changes; ++step)
-            change(form, step);
+            changeFile(form, step);
         QCOMPARE(form.StatusBar1->SimpleText(), first);
         const Held after = held(form);
         QCOMPARE(after.large, before.large);
         QCOMPARE(after.small, before.small);
         QCOMPARE(after.cacheMiB, before.cacheMiB);
         QCOMPARE(after.handles, before.handles);
-        if constexpr (kHeapFigures) {
-            const double grownMiB = (double(after.heap) - double(before.heap)) / (1024 * 1024);
-            const QString grown = QStringLiteral("the heap grew by %1 MiB over %2 changes")
-                                      .arg(grownMiB, 0, 'f', 2)
-                                      .arg(changes);
-            QVERIFY2(grownMiB < 2, qPrintable(grown));
-        }
+        checkHeap(before, after, changes);
+    }
+
+    // The directory list draws the current folder with a glyph of its own at every change. A
+    // change costs little: as many as in the unsanitized build everywhere.
+    void switchingFoldersHoldsFlat()
+    {
+        TForm1 form;
+        QVERIFY(harness::showActive(form));
+        const QByteArray one = QFile::encodeName(dir_.filePath(QStringLiteral("one/inner")));
+        const QByteArray two = QFile::encodeName(dir_.filePath(QStringLiteral("two/inner")));
+        const auto changeFolder = [&](int step) {
+            form.DirectoryListBox1->setDirectory(step % 2 == 0 ? two : one);
+            QCoreApplication::processEvents();
+            form.DirectoryListBox1->viewport()->repaint();
+        };
+        form.DirectoryListBox1->setDirectory(one);
+        for (int step = 0; step < 300; ++step)
+            changeFolder(step);
+        const Held before = held(form);
+        const int changes = 2000;
+        for (int step = 0; step < changes; ++step)
+            changeFolder(step);
+        QCOMPARE(form.DirectoryListBox1->Directory(), one);
+        const Held after = held(form);
+        QCOMPARE(after.cacheMiB, before.cacheMiB);
+        checkHeap(before, after, changes);
     }
 };
 
