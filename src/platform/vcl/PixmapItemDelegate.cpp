@@ -6,6 +6,8 @@
 #include <QStyle>
 #include <QStyleOption>
 
+#include <utility>
+
 namespace glyph {
 
 namespace {
