@@ -1,6 +1,7 @@
 // bench_loader: how long the main window takes to load every icon of a 1,000-group file into its
 // two views (image lists, items and the views' layout included), beside the extraction alone; and
-// each step of walking a folder of executables with the Down key in the file list.
+// each step of walking a folder of executables with the Down key in the file list; and the live
+// heap while the arrow keys switch between two files thousands of times.
 // The shown load is also timed at screen scales 1 and 2 (QT_SCALE_FACTOR, each in a child process,
 // `bench_loader --shown FILE`): at 2 the views draw the icons on screen from images rendered
 // afresh for 64 and 32 pixels.
@@ -32,8 +33,10 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -190,6 +193,45 @@ int benchAttacks(int argc, char** argv)
     return 0;
 }
 
+// Switching between a file of 184 icons and one of 6 with the arrow keys in the file list, each
+// change loaded, laid out and painted: the live heap (bytes malloc has handed out and not had
+// back) after a warm-up and after 2,000 more changes, in MiB.
+std::pair<double, double> heapWhileSwitching(TForm1& form)
+{
+    constexpr int WarmUp = 300, Changes = 2000;
+    QTemporaryDir pairDir;
+    const auto writePe = [&pairDir](const char* name, int groups, bool png, uint32_t seed) {
+        std::vector<fixture::Group> list;
+        for (int k = 0; k < groups; ++k) {
+            const uint32_t colour = 0xFF000000u | ((uint32_t(k) + seed) * 2654435761u >> 8 & 0xFFFFFFu);
+            list.push_back({uint16_t(k + 1), {image(16, colour), image(32, colour), image(48, colour)}});
+            if (png)
+                list.back().images.push_back(image(256, colour, true));
+        }
+        fixture::writeFile(pairDir.filePath(name).toStdString(), fixture::buildPe(list).bytes);
+    };
+    writePe("a.dll", 184, true, 1);
+    writePe("b.exe", 6, false, 1000);
+    form.DirectoryListBox1->setDirectory(QFile::encodeName(pairDir.path()));
+    QApplication::processEvents();
+    form.FileListBox1->setFocus();
+    QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
+    QApplication::sendEvent(form.FileListBox1, &home);
+    const auto change = [&form](int step) {
+        QKeyEvent key(QEvent::KeyPress, step % 2 == 0 ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier);
+        QApplication::sendEvent(form.FileListBox1, &key);
+        QApplication::processEvents();
+        form.ListView1->viewport()->repaint();
+        form.ListView2->viewport()->repaint();
+    };
+    for (int step = 0; step < WarmUp; ++step)
+        change(step);
+    const double warm = double(mallinfo2().uordblks) / (1024 * 1024);
+    for (int step = 0; step < Changes; ++step)
+        change(step);
+    return {warm, double(mallinfo2().uordblks) / (1024 * 1024)};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -209,14 +251,17 @@ int main(int argc, char** argv)
         return shownAtRatio(argv[2]);
 
     QTemporaryDir dir;
-    std::vector<fixture::Group> groups;
-    for (int k = 0; k < 1000; ++k) {
-        const uint32_t colour = 0xFF000000u | (uint32_t(k) * 2654435761u >> 8 & 0xFFFFFFu);
-        groups.push_back({uint16_t(k + 1),
-                          {image(16, colour), image(32, colour), image(48, colour), image(256, colour, true)}});
-    }
     const QByteArray path = QFile::encodeName(dir.filePath("thousand.dll"));
-    fixture::writeFile(path.toStdString(), fixture::buildPe(groups).bytes);
+    {
+        // The fixture's pixels go once the file is written: the heap figure below is the window's.
+        std::vector<fixture::Group> groups;
+        for (int k = 0; k < 1000; ++k) {
+            const uint32_t colour = 0xFF000000u | (uint32_t(k) * 2654435761u >> 8 & 0xFFFFFFu);
+            groups.push_back({uint16_t(k + 1),
+                              {image(16, colour), image(32, colour), image(48, colour), image(256, colour, true)}});
+        }
+        fixture::writeFile(path.toStdString(), fixture::buildPe(groups).bytes);
+    }
 
     const double extraction = medianMs(7, [&] {
         const UINT n = ExtractIconExA(path.constData(), -1, nullptr, nullptr, 0);
@@ -264,6 +309,7 @@ int main(int argc, char** argv)
     }
     std::sort(steps.begin(), steps.end());
     const QString walked = form.StatusBar1->SimpleText();
+    const auto [warmHeap, switchedHeap] = heapWhileSwitching(form);
 
     std::printf("bench_loader: 1,000 groups (16, 32, 48 px DIBs and a 256 px PNG each)\n");
     std::printf("    extraction alone (count + both sizes)   %8.2f ms\n", extraction);
@@ -279,5 +325,10 @@ int main(int argc, char** argv)
     std::printf("    per step: median %.2f ms, worst %.2f ms (target < 16 ms) %s; last status \"%s\"\n",
                 steps[steps.size() / 2], steps.back(), steps[steps.size() / 2] < 16 ? "met" : "NOT MET",
                 walked.toUtf8().constData());
+    std::printf("bench_loader: Down and Up between files of 184 and 6 icons (load, layout, paint)\n");
+    std::printf("    live heap after 300 changes %.2f MiB, after 2,000 more %.2f MiB: grown %.2f MiB "
+                "(target < 2 MiB) %s\n",
+                warmHeap, switchedHeap, switchedHeap - warmHeap,
+                switchedHeap - warmHeap < 2 ? "met" : "NOT MET");
     return 0;
 }

@@ -238,6 +238,8 @@ private slots:
                 QCOMPARE(list->image(k).constBits(), list->image(0).constBits());
                 QCOMPARE(shown(k).cacheKey(), shown(0).cacheKey());
             }
+            // One entry in Qt's pixmap cache for the three.
+            QCOMPARE(list->cachedPixmaps(), 1);
         }
     }
 

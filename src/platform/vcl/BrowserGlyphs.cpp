@@ -47,6 +47,18 @@ QIcon folderGlyph(FolderGlyph glyph)
     return standardIcon(QStyle::SP_DirClosedIcon);
 }
 
+QIcon CurrentFolderGlyph::icon()
+{
+    QStyle* const style = QApplication::style();
+    const QRgb highlight = QApplication::palette().color(QPalette::Highlight).rgba();
+    if (icon_.isNull() || style_ != style || highlight_ != highlight) {
+        icon_ = currentFolderIcon();
+        style_ = style;
+        highlight_ = highlight;
+    }
+    return icon_;
+}
+
 QIcon volumeGlyph(VolumeKind kind)
 {
     switch (kind) {

@@ -4,6 +4,8 @@
 #include "platform/system/MountTable.h"
 
 #include <QIcon>
+#include <QPointer>
+#include <QStyle>
 
 namespace glyph {
 
@@ -15,5 +17,19 @@ enum class FolderGlyph {
 
 QIcon folderGlyph(FolderGlyph glyph);
 QIcon volumeGlyph(VolumeKind kind);
+
+// The current folder's glyph, kept from one reading of a list to the next for as long as the
+// style and the highlight colour it is drawn with stay the same. Unlike the other glyphs it is
+// drawn anew when made, so each one made is a new pixmap, which Qt's item views cache under a
+// new key each time.
+class CurrentFolderGlyph {
+public:
+    QIcon icon();
+
+private:
+    QIcon icon_;
+    QPointer<QStyle> style_;
+    QRgb highlight_ = 0;
+};
 
 } // namespace glyph

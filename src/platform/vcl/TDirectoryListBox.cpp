@@ -125,7 +125,9 @@ void TDirectoryListBox::build(const QByteArray& directory,
     clear();
     auto addLine = [this](const QString& text, const QByteArray& path, int depth,
                           glyph::FolderGlyph glyph) {
-        auto* line = new QListWidgetItem(glyph::folderGlyph(glyph), text, this);
+        const QIcon icon =
+            glyph == glyph::FolderGlyph::Current ? currentGlyph_.icon() : glyph::folderGlyph(glyph);
+        auto* line = new QListWidgetItem(icon, text, this);
         line->setData(PathRole, path);
         line->setData(DepthRole, depth);
     };

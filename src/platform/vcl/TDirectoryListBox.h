@@ -3,6 +3,7 @@
 // the current directory's own subdirectories one step deeper. A double click, or Enter, on a line
 // opens its directory; a single click or an arrow key only moves the highlight.
 
+#include "platform/vcl/BrowserGlyphs.h"
 #include "platform/vcl/TFileListBox.h"
 
 #include <QByteArray>
@@ -48,4 +49,5 @@ private:
 
     QByteArray directory_;
     QPointer<TFileListBox> fileList_;
+    glyph::CurrentFolderGlyph currentGlyph_;
 };

@@ -3,10 +3,7 @@
 #include "platform/shell/ShellIcons.h"
 #include "platform/vcl/TIcon.h"
 
-#include <QPixmapCache>
-
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 namespace {
@@ -19,12 +16,6 @@ QImage atSize(const QImage& image, int width, int height)
     return argb.convertToFormat(QImage::Format_ARGB32_Premultiplied)
         .scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
         .convertToFormat(QImage::Format_ARGB32);
-}
-
-quint64 nextGeneration()
-{
-    static std::atomic<quint64> next{0};
-    return ++next;
 }
 
 TImageList::AddFault& addFault()
@@ -41,7 +32,7 @@ void TImageList::setAddFaultForTesting(AddFault fault)
 }
 
 TImageList::TImageList(QObject* parent, int width, int height)
-    : QObject(parent), width_(width), height_(height), generation_(nextGeneration())
+    : QObject(parent), width_(width), height_(height)
 {
 }
 
@@ -49,13 +40,14 @@ void TImageList::Clear()
 {
     images_.clear();
     sharper_ = nullptr;
-    generation_ = nextGeneration();
+    pixmaps_.clear();
+    sharperPixmaps_.clear();
 }
 
 void TImageList::setSharperImages(Renderer renderer)
 {
     sharper_ = std::move(renderer);
-    generation_ = nextGeneration();
+    sharperPixmaps_.clear();
 }
 
 int TImageList::pixelsFor(int points, qreal ratio)
@@ -105,13 +97,7 @@ QPixmap TImageList::pixmap(int index) const
         return {};
     const QImage& image = images_[size_t(index)];
     // Keyed by the pixels' identity: images that share their data share the pixmap too.
-    const QString key = QStringLiteral("glyph-image-%1").arg(image.cacheKey());
-    QPixmap shown;
-    if (!QPixmapCache::find(key, &shown)) {
-        shown = QPixmap::fromImage(image);
-        QPixmapCache::insert(key, shown);
-    }
-    return shown;
+    return pixmaps_.find(image.cacheKey(), [&image] { return QPixmap::fromImage(image); });
 }
 
 QPixmap TImageList::pixmap(int index, qreal ratio) const
@@ -122,16 +108,10 @@ QPixmap TImageList::pixmap(int index, qreal ratio) const
     const int pixels = pixelsFor(side, ratio);
     if (pixels <= side)
         return pixmap(index);
-    const QString key =
-        QStringLiteral("glyph-sharper-%1-%2-%3").arg(generation_).arg(index).arg(pixels);
-    QPixmap shown;
-    if (QPixmapCache::find(key, &shown))
-        return shown;
-    const QImage image = sharper_(index, pixels);
-    if (image.isNull())
-        return pixmap(index);
-    shown = QPixmap::fromImage(image);
-    shown.setDevicePixelRatio(qreal(pixels) / side);
-    QPixmapCache::insert(key, shown);
-    return shown;
+    const QPixmap shown = sharperPixmaps_.find(qint64(index) << 32 | pixels, [&] {
+        QPixmap rendered = QPixmap::fromImage(sharper_(index, pixels));
+        rendered.setDevicePixelRatio(qreal(pixels) / side);
+        return rendered;
+    });
+    return shown.isNull() ? pixmap(index) : shown;
 }

@@ -2,6 +2,8 @@
 // An image list: its own copies of colour images (32-bit ARGB) and their masks, all at the list's
 // size.
 
+#include "platform/vcl/PixmapCacheEntries.h"
+
 #include <QImage>
 #include <QObject>
 #include <QPixmap>
@@ -20,7 +22,7 @@ public:
     int Height() const { return height_; }
     int Count() const { return int(images_.size()); }
 
-    // Removes every image and the source of sharper images.
+    // Removes every image, their pixmaps and the source of sharper images.
     void Clear();
     // Adds a copy of the icon's image, scaled to the list's size; an empty icon adds a blank
     // (fully transparent) image. Returns the new image's position.
@@ -32,8 +34,9 @@ public:
     QImage mask(int index) const;
     // What a view draws: the colour image with its alpha, composited over the view's background
     // as GetBitmap composites it over white. Made when an image is first drawn and kept in Qt's
-    // pixmap cache, so that only the images on screen have a pixmap beside their colour image,
-    // and images that share their pixels (repeated or blank icons) share one pixmap.
+    // pixmap cache until the list is cleared, so that only the images on screen have a pixmap
+    // beside their colour image, and images that share their pixels (repeated or blank icons)
+    // share one pixmap.
     QPixmap pixmap(int index) const;
     // The same for a screen of `ratio` device pixels per point: above 1 and with a source of
     // sharper images, the icon rendered afresh for ceil(size x ratio) pixels, its pixmap's ratio
@@ -47,6 +50,8 @@ public:
     void setSharperImages(Renderer renderer);
     // The size in pixels that pixmap(index, ratio) renders for a side of `points`.
     static int pixelsFor(int points, qreal ratio);
+    // How many pixmaps of this list (plain and sharper) Qt's pixmap cache holds now.
+    int cachedPixmaps() const { return pixmaps_.count() + sharperPixmaps_.count(); }
 
     // The image composited over white (source-over), at the list's size.
     void GetBitmap(int index, TBitmap& bitmap) const;
@@ -63,5 +68,8 @@ private:
     std::vector<QImage> images_; // ARGB32; one copy of each image, shared where the pixels are
     QImage blank_;
     Renderer sharper_;
-    quint64 generation_; // keys the sharper pixmaps of this list's current images
+    // The pixmaps made for drawing: by the identity of an image's pixels, and by image and size
+    // in pixels for the sharper ones.
+    mutable glyph::PixmapCacheEntries pixmaps_;
+    mutable glyph::PixmapCacheEntries sharperPixmaps_;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/system/Exceptions.h"
 #include "platform/vcl/HandlerGuard.h"
+#include "platform/vcl/PixmapItemDelegate.h"
 #include "platform/vcl/TImageList.h"
 
 #include <QApplication>
@@ -126,6 +127,7 @@ void TListItems::rowChanged(int row)
 TListView::TListView(QWidget* parent) : QListView(parent), items_(new TListItems(this))
 {
     setModel(items_);
+    setItemDelegate(new glyph::PixmapItemDelegate(this));
     setViewMode(QListView::IconMode);
     setResizeMode(QListView::Adjust); // re-flow on resize
     setMovement(QListView::Static);   // items cannot be dragged around
