@@ -195,6 +195,19 @@ int main(int argc, char** argv) {
         out(std::string("png-") + name + ".ico", buildIco({raw}).bytes);
     }
 
+    // PNGs the decoder sees other paths of: interlaced rows of 8 and 16 bits (sizes that leave
+    // passes empty), and ancillary chunks it must skip without inflating them.
+    using attack::ZeroPng;
+    out("png-adam7-rgba8.png", attack::zeroPng(ZeroPng{.width = 13, .height = 7, .interlaced = true}));
+    out("png-adam7-rgba16.png",
+        attack::zeroPng(ZeroPng{.width = 13, .height = 7, .bitDepth = 16, .interlaced = true}));
+    out("png-adam7-grey16.png", attack::zeroPng(ZeroPng{.width = 3, .height = 2, .bitDepth = 16,
+                                                        .colourType = 0, .interlaced = true}));
+    for (const char* chunk : {"iCCP", "zTXt", "iTXt"})
+        out(std::string("png-ancillary-") + chunk + ".png",
+            attack::zeroPng(ZeroPng{.width = 8, .height = 8, .ancillary = chunk,
+                                    .ancillaryInflated = 4096}));
+
     // Small variants of the crafted files that the work bounds answer.
     out("attack-repeated-png.ico", attack::repeatedBrokenPng(40, 512).bytes);
     out("attack-shared-png.dll", attack::groupsSharingPng(20, 512).bytes);

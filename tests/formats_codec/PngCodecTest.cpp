@@ -2,7 +2,9 @@
 // to the same pixels as Qt's PNG reader; damaged files behave as they do under Qt's reader; the
 // size bounds hold.
 
+#include "platform/shell/formats/MemoryByteSource.h"
 #include "platform/shell/formats/PngCodec.h"
+#include "tests/fixtures/AttackFixtures.h"
 
 #include <QImage>
 #include <QTest>
@@ -26,6 +28,9 @@ private slots:
     void encoderRoundTrip();
     void damaged_data();
     void damaged();
+    void onlyTheChunksTheImageNeeds_data();
+    void onlyTheChunksTheImageNeeds();
+    void decodeChargedBeforeItStarts();
     void bounds();
 };
 
@@ -257,6 +262,9 @@ void PngCodecTest::everyFormat_data()
     row("RGBA 8 interlaced", 6, 8, false, true);
     row("palette 2 interlaced", 3, 2, false, true);
     row("grey 16 interlaced", 0, 16, false, true);
+    row("RGBA 16 interlaced", 6, 16, false, true);
+    row("grey+alpha 16 interlaced", 4, 16, false, true);
+    row("RGB 8 with tRNS interlaced", 2, 8, true, true);
 }
 
 void PngCodecTest::everyFormat()
@@ -318,6 +326,17 @@ void PngCodecTest::damaged_data()
     std::fill(garbage.begin() + 33, garbage.end(), 0x5A);
     QTest::newRow("garbage after the header") << garbage << false;
     QTest::newRow("unknown critical chunk") << insertBefore(idat, chunk("ABCD", {1, 2})) << false;
+    // The image data split in two IDAT chunks, with a text chunk between them.
+    const size_t dataLength = iend - idat - 12;
+    const std::vector<uint8_t> data(good.begin() + ptrdiff_t(idat + 8),
+                                    good.begin() + ptrdiff_t(idat + 8 + dataLength));
+    auto split = std::vector<uint8_t>(good.begin(), good.begin() + ptrdiff_t(idat));
+    for (const auto& piece :
+         {chunk("IDAT", std::vector<uint8_t>(data.begin(), data.begin() + 10)),
+          chunk("tEXt", {'a', 0, 'b'}), chunk("IDAT", std::vector<uint8_t>(data.begin() + 10, data.end()))})
+        split.insert(split.end(), piece.begin(), piece.end());
+    split.insert(split.end(), good.begin() + ptrdiff_t(iend), good.end());
+    QTest::newRow("image data interrupted by a text chunk") << split << false;
     QTest::newRow("no signature") << std::vector<uint8_t>(good.begin() + 8, good.end()) << false;
 }
 
@@ -331,6 +350,63 @@ void PngCodecTest::damaged()
     QCOMPARE(qt.width > 0, decodes); // what Qt's reader did with the same bytes
     if (decoded)
         QCOMPARE(firstDifference(*decoded, qt), QString());
+}
+
+void PngCodecTest::onlyTheChunksTheImageNeeds_data()
+{
+    QTest::addColumn<QString>("chunk");
+    QTest::newRow("colour profile") << "iCCP";
+    QTest::newRow("compressed text") << "zTXt";
+    QTest::newRow("international text") << "iTXt";
+}
+
+void PngCodecTest::onlyTheChunksTheImageNeeds()
+{
+    // A 16 x 16 image whose ancillary chunk inflates to 16 MiB: the decoder is never handed that
+    // chunk, so that only the image's own data is inflated and the chunk's bytes are not even
+    // read.
+    QFETCH(QString, chunk);
+    const auto png = fixture::attack::zeroPng(fixture::attack::ZeroPng{
+        .width = 16, .height = 16, .ancillary = chunk.toStdString(), .ancillaryInflated = 16u << 20});
+    const size_t at = chunkAt(png, chunk.toLatin1().constData());
+    const uint64_t chunkBytes = uint64_t(png[at]) << 24 | uint64_t(png[at + 1]) << 16
+                                | uint64_t(png[at + 2]) << 8 | png[at + 3];
+    QVERIFY(chunkBytes > 10000);
+
+    glyph::WorkMeter meter(glyph::kWorkCeiling);
+    glyph::MemoryByteSource source(png);
+    source.setMeter(&meter);
+    const auto decoded = glyph::readPng(source, glyph::ByteRange{0, png.size()});
+    QVERIFY(decoded);
+    QCOMPARE(decoded->pixels, std::vector<uint32_t>(16 * 16, 0));
+    QCOMPARE(meter.figures()[glyph::Work::ByteInflated], uint64_t(16 * (1 + 16 * 4)));
+    QVERIFY(meter.figures()[glyph::Work::ByteRead] < 2 * (png.size() - chunkBytes));
+    // Qt's reader sees the same picture.
+    QCOMPARE(firstDifference(*decoded, qtDecode(png), 0, true), QString());
+}
+
+void PngCodecTest::decodeChargedBeforeItStarts()
+{
+    // A 1024 x 1024 16-bit interlaced image: its decode is charged whole (every byte inflated,
+    // every pixel at the weight of 16-bit interlaced samples) before it starts, and refused
+    // whole, with nothing inflated, by a meter that cannot pay.
+    const auto png = fixture::attack::zeroPng(
+        fixture::attack::ZeroPng{.width = 1024, .height = 1024, .bitDepth = 16, .interlaced = true});
+    glyph::MemoryByteSource source(png);
+    glyph::WorkMeter rich(glyph::kWorkCeiling);
+    source.setMeter(&rich);
+    QVERIFY(glyph::readPng(source, glyph::ByteRange{0, png.size()}));
+    const glyph::WorkFigures paid = rich.figures();
+    QCOMPARE(paid[glyph::Work::PixelDecoded], 1024ull * 1024);
+    QVERIFY(paid[glyph::Work::ByteInflated] > 1024ull * 1024 * 8); // the passes' filter bytes too
+    QVERIFY(paid.used > paid[glyph::Work::PixelDecoded] * 4 * glyph::kWorkCost[size_t(glyph::Work::PixelDecoded)]);
+
+    glyph::WorkMeter poor(paid.used / 2);
+    source.setMeter(&poor);
+    QVERIFY(!glyph::readPng(source, glyph::ByteRange{0, png.size()}));
+    QCOMPARE(poor.figures()[glyph::Work::ByteInflated], 0ull);
+    QCOMPARE(poor.figures()[glyph::Work::PixelDecoded], 0ull);
+    QVERIFY(poor.figures().refused > 0);
 }
 
 void PngCodecTest::bounds()

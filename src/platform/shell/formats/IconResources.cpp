@@ -77,7 +77,8 @@ std::vector<DirectoryEntry> IconResources::groupEntries(size_t group) const
     if (group >= groups_.size() || !groups_[group].data)
         return entries;
     const std::vector<IconById>& icons = iconsById();
-    const std::vector<GroupEntry> listed = readGroupEntries(source_, *groups_[group].data, iconKind_);
+    const std::vector<GroupEntry> listed =
+        readGroupEntries(source_, *groups_[group].data, iconKind_);
     entries.reserve(listed.size());
     for (const GroupEntry& stored : listed) {
         const auto it =

@@ -66,8 +66,8 @@ constexpr std::array<uint64_t, size_t(Work::Count)> kWorkCost = {
     40,     // PixelEncoded: filtered and deflated
     2,      // ByteCopied: copied and written out again, whether its block was cached or not
     400,    // LineListed: its fields formatted and written
-    2000,   // IconHanded: two handles, two image-list entries, two view items
-    50'000, // FileWritten: a new name in a folder, its data, its rename
+    3000,   // IconHanded: two handles, two image-list entries, two view items
+    80'000, // FileWritten: a new name in a folder, its data, its rename
 };
 
 // The budget of a file of `fileSize` bytes: kWorkFloor plus kWorkPerFileByte per byte, at most
