@@ -193,13 +193,20 @@ UINT countQuery(const std::string& path) {
     return ExtractIconExA(path.c_str(), -1, nullptr, nullptr, 0);
 }
 
-// Extracts `n` icons at both sizes and destroys them; returns how many the call extracted.
+// Extracts `n` icons at both sizes and destroys them; returns how many the call extracted, and in
+// `shown` how many of them show an image (the files' images are opaque in their middle; an icon
+// past the file's work budget is blank).
 UINT extractAll(const std::string& path, UINT n, double* extractSeconds = nullptr,
-                double* destroySeconds = nullptr) {
+                double* destroySeconds = nullptr, UINT* shown = nullptr) {
     std::vector<HICON> large(n), small(n);
     const auto start = Clock::now();
     const UINT got = n ? ExtractIconExA(path.c_str(), 0, large.data(), small.data(), n) : 0;
     const auto extracted = Clock::now();
+    if (shown) {
+        *shown = 0;
+        for (UINT k = 0; k < n; ++k)
+            *shown += qAlpha(glyph::iconColorImage(large[k]).pixel(16, 16)) == 255 ? 1 : 0;
+    }
     for (UINT k = 0; k < n; ++k) {
         DestroyIcon(large[k]);
         DestroyIcon(small[k]);
@@ -220,10 +227,10 @@ void benchExtraction(const std::string& path, int countRuns, int extractRuns,
     const UINT n = countQuery(path);
     const double count = medianSeconds(countRuns, [&] { countQuery(path); });
     std::vector<double> extract, destroy;
-    UINT got = 0;
+    UINT got = 0, shown = 0;
     for (int i = 0; i < extractRuns; ++i) {
         double e = 0, d = 0;
-        got = extractAll(path, n, &e, &d);
+        got = extractAll(path, n, &e, &d, &shown);
         extract.push_back(e);
         destroy.push_back(d);
     }
@@ -232,7 +239,8 @@ void benchExtraction(const std::string& path, int countRuns, int extractRuns,
     const double e = extract.empty() ? 0 : extract[extract.size() / 2];
     const double d = destroy.empty() ? 0 : destroy[destroy.size() / 2];
 
-    row("icons counted / extracted", std::to_string(n) + " / " + std::to_string(got));
+    row("icons counted / extracted / shown",
+        std::to_string(n) + " / " + std::to_string(got) + " / " + std::to_string(shown));
     if (countLimit)
         row("count query, per call", duration(count), "< " + duration(*countLimit),
             count < *countLimit);
@@ -251,16 +259,17 @@ void benchHugeSparse(const std::string& path) {
     // The cost of reading /proc/self/io itself, taken off the figure below.
     const auto io0 = procField("/proc/self/io", "rchar:");
     const auto io1 = procField("/proc/self/io", "rchar:");
-    UINT n = 0, got = 0;
+    UINT n = 0, got = 0, shown = 0;
     const auto before = procField("/proc/self/io", "rchar:");
     const auto start = Clock::now();
     n = countQuery(path);
-    got = extractAll(path, n);
+    got = extractAll(path, n, nullptr, nullptr, &shown);
     const double first = std::chrono::duration<double>(Clock::now() - start).count();
     const auto after = procField("/proc/self/io", "rchar:");
     const double median = medianSeconds(5, [&] { extractAll(path, countQuery(path)); });
 
-    row("icons counted / extracted", std::to_string(n) + " / " + std::to_string(got));
+    row("icons counted / extracted / shown",
+        std::to_string(n) + " / " + std::to_string(got) + " / " + std::to_string(shown));
     row("count + extraction (median of 5)", duration(median), "< 5 ms", median < 5e-3);
     row("count + extraction (first run)", duration(first));
     if (io0 && io1 && before && after) {
@@ -461,7 +470,8 @@ int main(int argc, char** argv) {
     const std::string fileA = dir.filePath("many-groups.dll").toStdString();
     const std::string fileB = dir.filePath("png-only.dll").toStdString();
     const std::string fileC = dir.filePath("huge-sparse.exe").toStdString();
-    constexpr int groupsA = 1000, groupsB = 200;
+    // (b) as many PNG-only icons as one file's work budget decodes and scales.
+    constexpr int groupsA = 1000, groupsB = 50;
 
     std::printf("bench_extract: generating files in %s ...\n",
                 dir.path().toLocal8Bit().constData());

@@ -229,8 +229,11 @@ int runFile(const ExtractCommand& command, const std::string& path, const Direct
                               : unreadImageLine(number, group, i + 1));
         }
 
-        // An icon's files are written only when all of its work was paid for: past the file's
-        // budget they are left out (and counted), never written blank.
+        // An icon's files are written only when all of the work they need was paid for: past the
+        // file's budget they are left out (and counted), never written blank. The shown and
+        // every image need the decodes the listing made too; an icon file needs its directory
+        // and its copy.
+        const uint64_t refusedBeforeOutput = file->work().refused;
         const auto paid = [&] { return file->work().refused == refusedBefore; };
         bool iconLeftOut = false;
         const auto put = [&](const NamedFile& f) {
@@ -242,7 +245,8 @@ int runFile(const ExtractCommand& command, const std::string& path, const Direct
         };
         if (command.output == Output::Ico) {
             const GroupIconFile ico(*file, images, number);
-            if (!paid() || ico.overBudget() || !file->meter()->charge(Work::FileWritten, 1)) {
+            if (images.overBudget() || ico.overBudget()
+                || !file->meter()->charge(Work::FileWritten, 1)) {
                 iconLeftOut = true;
             } else if (!ico.problem().empty()) {
                 status = fail(1, path + ": " + ico.problem());
@@ -254,7 +258,8 @@ int runFile(const ExtractCommand& command, const std::string& path, const Direct
                                    why);
                            },
                            error)) {
-                if (!paid() && !file->readFailed() && !toStandardOutput) {
+                if (file->work().refused != refusedBeforeOutput && !file->readFailed()
+                    && !toStandardOutput) {
                     iconLeftOut = true; // its copy ran past the budget: not written
                 } else {
                     sink.discard();

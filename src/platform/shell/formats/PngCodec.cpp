@@ -76,11 +76,38 @@ uint64_t minimumInflatedBytes(const spng_ihdr& header)
            * ((header.width * channelsOf(header) * header.bit_depth + 7) / 8);
 }
 
-// What decoding a pixel costs beyond its inflation: 16-bit samples twice an 8-bit one, and an
-// interlaced image twice again (seven passes, each pixel placed on its own).
+// What converting a pixel costs: 16-bit samples twice an 8-bit one (converted twice, the second
+// time rounded), and an interlaced image twice again (seven passes, each pixel placed on its own).
 uint64_t pixelWeight(const spng_ihdr& header)
 {
     return (header.bit_depth == 16 ? 2 : 1) * (header.interlace_method ? 2 : 1);
+}
+
+// What un-filtering a byte of a row costs, by the row's filter (none, sub, up, average, Paeth):
+// libspng's Paeth is the dearest, about five times sub.
+uint64_t filterWeight(uint8_t filter)
+{
+    constexpr std::array<uint64_t, 5> kWeights = {0, 2, 1, 3, 8};
+    return filter < kWeights.size() ? kWeights[filter] : kWeights.back();
+}
+
+// The bytes of a row of `pass` (0 for an image that is not interlaced), its filter byte left out.
+uint64_t rowBytes(const spng_ihdr& header, int pass)
+{
+    uint64_t width = header.width;
+    if (header.interlace_method) {
+        const Pass& p = kAdam7[size_t(pass)];
+        width = header.width > p.x ? (header.width - p.x + p.dx - 1) / p.dx : 0;
+    }
+    return (width * channelsOf(header) * header.bit_depth + 7) / 8;
+}
+
+// Charges un-filtering the row libspng decodes next (it has read that row's filter byte already).
+bool chargeRow(spng_ctx* ctx, const ByteSource& source, const spng_ihdr& header, spng_row_info& row)
+{
+    return !spng_get_row_info(ctx, &row)
+           && source.charge(Work::ByteFiltered, rowBytes(header, row.pass),
+                            filterWeight(row.filter));
 }
 
 // The PNG's kept chunks as one stream, read from the source as libspng asks for them.
@@ -126,7 +153,8 @@ private:
 // The rows of the image, decoded one at a time into `image` (8-bit samples as R, G, B, A bytes
 // in each pixel's word, turned into 0xAARRGGBB at the end), so that no buffer but the image's own
 // is the image's size.
-bool decodeRows8(spng_ctx* ctx, const spng_ihdr& header, ArgbPixels& image)
+bool decodeRows8(spng_ctx* ctx, const ByteSource& source, const spng_ihdr& header,
+                 ArgbPixels& image)
 {
     // An RGBA file is taken as stored (SPNG_FMT_PNG): libspng then copies its rows instead of
     // converting each pixel.
@@ -138,7 +166,7 @@ bool decodeRows8(spng_ctx* ctx, const spng_ihdr& header, ArgbPixels& image)
     int status = 0;
     do {
         spng_row_info row{};
-        if (spng_get_row_info(ctx, &row))
+        if (!chargeRow(ctx, source, header, row))
             return false;
         // An interlaced image's row is written in parts, one per pass, each at its columns.
         uint8_t* out = reinterpret_cast<uint8_t*>(image.pixels.data() + width * row.row_num);
@@ -155,7 +183,8 @@ bool decodeRows8(spng_ctx* ctx, const spng_ihdr& header, ArgbPixels& image)
 
 // The same for 16-bit samples: each row decoded into one row of 16-bit RGBA, then its pixels of
 // the current pass rounded into the image.
-bool decodeRows16(spng_ctx* ctx, const spng_ihdr& header, ArgbPixels& image)
+bool decodeRows16(spng_ctx* ctx, const ByteSource& source, const spng_ihdr& header,
+                  ArgbPixels& image)
 {
     if (spng_decode_image(ctx, nullptr, 0, SPNG_FMT_RGBA16,
                           SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
@@ -165,7 +194,7 @@ bool decodeRows16(spng_ctx* ctx, const spng_ihdr& header, ArgbPixels& image)
     int status = 0;
     do {
         spng_row_info row{};
-        if (spng_get_row_info(ctx, &row))
+        if (!chargeRow(ctx, source, header, row))
             return false;
         status = spng_decode_row(ctx, rgba.data(), rgba.size() * 2);
         if (status != 0 && status != SPNG_EOI)
@@ -224,7 +253,8 @@ std::optional<ArgbPixels> readPng(const ByteSource& source, ByteRange image)
         || minimumInflatedBytes(header) > kMaxDeflateRatio * chunks->imageDataBytes)
         return std::nullopt;
     // The decode is paid for before it starts: every byte the image data inflates to (libspng
-    // stops inflating once the rows are complete) and every pixel at its weight.
+    // stops inflating once the rows are complete) and every pixel at its weight; each row's
+    // un-filtering is paid for as its filter becomes known, just before the row is decoded.
     const uint64_t pixels = uint64_t(header.width) * header.height;
     if (!source.charge({{Work::ByteInflated, inflatedBytes(header)},
                         {Work::PixelDecoded, pixels, pixelWeight(header)}}))
@@ -237,8 +267,8 @@ std::optional<ArgbPixels> readPng(const ByteSource& source, ByteRange image)
     decoded.width = int(header.width);
     decoded.height = int(header.height);
     decoded.pixels.resize(size_t(pixels));
-    const bool rows = header.bit_depth == 16 ? decodeRows16(ctx, header, decoded)
-                                             : decodeRows8(ctx, header, decoded);
+    const bool rows = header.bit_depth == 16 ? decodeRows16(ctx, source, header, decoded)
+                                             : decodeRows8(ctx, source, header, decoded);
     if (!rows || spng_decode_chunks(ctx))
         return std::nullopt;
     return decoded;

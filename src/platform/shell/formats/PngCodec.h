@@ -21,7 +21,8 @@ constexpr uint64_t kMaxPngPixels = uint64_t(1) << 26;
 
 // The PNG stored at `image` in `source` as 8-bit ARGB (not premultiplied), or nullopt when the
 // bytes are not a usable PNG, are longer than kMaxPngBytes, cannot be read, or cost more than the
-// source's work meter can still pay (the decode is charged whole before it starts).
+// source's work meter can still pay (the decode is charged before it starts, each row's
+// un-filtering before the row).
 // Every colour type and bit depth is read; 16-bit samples are rounded to the nearest 8-bit value,
 // a tRNS chunk becomes alpha, and gamma or colour-space chunks leave the samples as stored. The
 // decoder sees only IHDR, PLTE, tRNS, IDAT and IEND (see PngChunks.h): the other chunks are

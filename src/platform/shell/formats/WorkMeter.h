@@ -37,6 +37,7 @@ enum class Work : uint8_t {
                    // even when the decode's own work is then refused
     ChunkVisited,  // a PNG chunk header walked
     ByteInflated,  // a byte of PNG image data inflated
+    ByteFiltered,  // a byte of PNG image data un-filtered (weighted by its row's filter)
     PixelDecoded,  // a pixel decoded (weighted: 16-bit and interlaced images cost more)
     PixelScaled,   // a source pixel read by the scaler
     PixelRendered, // a pixel of a rendering made (scaled or fitted into its square)
@@ -53,14 +54,15 @@ constexpr std::array<uint64_t, size_t(Work::Count)> kWorkCost = {
     1000,   // FileRead: a system call, and a block's bookkeeping
     1,      // ByteRead: fetched from the page cache, copied, and for --ico written out again
     1000,   // GroupVisited
-    100,    // EntryVisited
+    150,    // EntryVisited
     20,     // EntryRanked
     8,      // NameByte
     200,    // ImageProbed
     5000,   // ImageDecoded
     100,    // ChunkVisited
-    4,      // ByteInflated: zlib inflating long runs of zeros, the worst case
-    8,      // PixelDecoded: a DIB or 8-bit PNG pixel un-filtered and converted
+    3,      // ByteInflated: zlib inflating long runs of zeros, the worst case
+    1,      // ByteFiltered: weighted by the filter (see PngCodec.cpp)
+    4,      // PixelDecoded: a DIB or 8-bit PNG pixel un-filtered and converted
     6,      // PixelScaled
     32,     // PixelRendered: bilinear upscaling, the dearest per target pixel
     40,     // PixelEncoded: filtered and deflated
@@ -72,9 +74,9 @@ constexpr std::array<uint64_t, size_t(Work::Count)> kWorkCost = {
 
 // The budget of a file of `fileSize` bytes: kWorkFloor plus kWorkPerFileByte per byte, at most
 // kWorkCeiling.
-constexpr uint64_t kWorkFloor = 256'000'000;
+constexpr uint64_t kWorkFloor = 224'000'000;
 constexpr uint64_t kWorkPerFileByte = 64;
-constexpr uint64_t kWorkCeiling = 320'000'000;
+constexpr uint64_t kWorkCeiling = 288'000'000;
 uint64_t workBudgetFor(uint64_t fileSize);
 
 // Amounts charged so far, by kind (each the number of units of that kind, before weighting).
