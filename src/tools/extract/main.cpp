@@ -147,23 +147,206 @@ std::optional<std::vector<size_t>> selectIcons(const IconFile& file, const Extra
     return all;
 }
 
-// --images: how many lines each selected icon lists (its directory's entries), the lines paid
-// for as they are counted, so that what the first line promises is what the file's budget pays
-// for; an icon whose lines cannot be paid for lists none.
-std::vector<uint16_t> imageLineCounts(const IconFile& file, const std::vector<size_t>& icons)
-{
-    std::vector<uint16_t> counts;
-    counts.reserve(icons.size());
-    for (const size_t k : icons) {
-        const size_t entries = file.images(k).entries().size();
-        counts.push_back(file.meter()->charge(Work::LineListed, entries) ? uint16_t(entries) : 0);
-    }
-    return counts;
-}
-
 // Opens the folder one FILE's output files go into, once the file has been read; nullopt with
 // `error` set when it cannot.
 using DirectoryOpener = std::function<std::optional<OutputDirectory>(std::string& error)>;
+
+// What became of one icon's output files.
+enum class Written {
+    Done,    // written, or failed in a way already reported (the run goes on)
+    LeftOut, // past the file's work budget: not written, counted
+    Fatal,   // the file's outputs cannot go on (reported; its staged files are removed)
+};
+
+// One FILE's run: its listing written as it is made, its output files written as they are made.
+class FileRun {
+public:
+    FileRun(const ExtractCommand& command, const std::string& path, const IconFile& file,
+            std::optional<OutputDirectory> dir, StandardOutput& out)
+        : command_(command), path_(path), file_(file), sink_(std::move(dir)), out_(out)
+    {
+    }
+
+    // The count line (and with several FILEs the file's own line before it). Every icon's line
+    // is written whatever its images cost, so that it is paid first; --images pays for each
+    // group's lines as it counts them.
+    void listHeader(const std::vector<size_t>& icons)
+    {
+        if (command_.files.size() > 1)
+            out_.write(escapeField(path_) + ":\n");
+        size_t lines = icons.size();
+        if (command_.listing == Listing::Icons) {
+            file_.meter()->charge(Work::LineListed, lines);
+        } else {
+            lineCounts_ = imageLineCounts(icons);
+            lines = 0;
+            for (const uint16_t n : lineCounts_)
+                lines += n;
+        }
+        out_.write(std::to_string(lines) + "\n");
+    }
+
+    // The lines of the `selected`-th icon listed, icon `k` of the file.
+    void listIcon(size_t selected, size_t k, IconImages& images, const std::string& group)
+    {
+        const std::string number = std::to_string(k + 1);
+        if (command_.listing == Listing::Icons) {
+            out_.write(number + "\t" + group + "\t" + imageField(images.chosen(kLargeSize)) + "\t"
+                       + imageField(images.chosen(kSmallSize)) + "\n");
+            return;
+        }
+        if (lineCounts_[selected] == 0)
+            return;
+        const auto large = images.chosen(kLargeSize), small = images.chosen(kSmallSize);
+        for (size_t i = 0; i < lineCounts_[selected]; ++i)
+            out_.write(i < images.entries().size()
+                           ? imageLine(number, group, images, i, large, small)
+                           : unreadImageLine(number, group, i + 1));
+    }
+
+    // Icon `k`'s output files. `refusedBefore` is the meter's count of refusals before the icon's
+    // work began: its shown and every image need the decodes its listing made too.
+    Written writeFiles(size_t k, IconImages& images, uint64_t refusedBefore)
+    {
+        const std::string number = std::to_string(k + 1);
+        switch (command_.output) {
+        case Output::Ico:
+            return writeIconFile(number, images);
+        case Output::PngAll:
+            return writeEveryImage(number, images, refusedBefore);
+        case Output::Png:
+            return writeShownImages(number, images, refusedBefore);
+        case Output::None:
+            break;
+        }
+        return Written::Done;
+    }
+
+    // Commits the files written, or removes them all when the file could not be read whole.
+    // The exit status of the file.
+    int finish(size_t leftOut)
+    {
+        if (file_.readFailed()) {
+            sink_.discard();
+            return fail(1, changedWhileRead(path_, file_));
+        }
+        if (!sink_.commit(error_))
+            return fail(1, error_);
+        if (file_.work().refused > 0 || leftOut > 0)
+            status_ = fail(1, overBudget(path_, file_)
+                                  + (leftOut > 0 ? "; the files of " + std::to_string(leftOut)
+                                                       + " icons are not written"
+                                                 : ""));
+        return status_;
+    }
+
+    // The status so far, for a file whose outputs stopped (Written::Fatal).
+    int status() const { return status_; }
+
+private:
+    // --images: how many lines each selected icon lists (its directory's entries), the lines
+    // paid for as they are counted, so that what the first line promises is what the file's
+    // budget pays for; an icon whose lines cannot be paid for lists none.
+    std::vector<uint16_t> imageLineCounts(const std::vector<size_t>& icons) const
+    {
+        std::vector<uint16_t> counts;
+        counts.reserve(icons.size());
+        for (const size_t k : icons) {
+            const size_t entries = file_.images(k).entries().size();
+            counts.push_back(file_.meter()->charge(Work::LineListed, entries) ? uint16_t(entries)
+                                                                              : 0);
+        }
+        return counts;
+    }
+
+    // Gives up on the file's outputs: removes what is staged and reports why.
+    Written fatal(const std::string& error)
+    {
+        sink_.discard();
+        status_ = fail(1, file_.readFailed() ? changedWhileRead(path_, file_) : error);
+        return Written::Fatal;
+    }
+
+    // --ico: the group as stored, its directory and then its images' bytes copied in blocks.
+    Written writeIconFile(const std::string& number, IconImages& images)
+    {
+        const uint64_t refusedBefore = file_.work().refused;
+        const GroupIconFile ico(file_, images, number);
+        if (images.overBudget() || ico.overBudget() || !file_.meter()->charge(Work::FileWritten, 1))
+            return Written::LeftOut;
+        if (!ico.problem().empty()) {
+            status_ = fail(1, path_ + ": " + ico.problem());
+            return Written::Done;
+        }
+        const auto copy = [&](FileWriter& writer, std::string& why) {
+            return ico.write([&](std::string_view bytes) { return writer.write(bytes); }, why);
+        };
+        if (sink_.put(ico.name(), copy, error_))
+            return Written::Done;
+        // A copy that ran past the budget leaves that icon out (its staged file is gone); on
+        // standard output it has already written part of the file.
+        if (file_.work().refused != refusedBefore && !file_.readFailed()
+            && !command_.toStandardOutput())
+            return Written::LeftOut;
+        return fatal(error_);
+    }
+
+    // --png-all: every image at its own size.
+    Written writeEveryImage(const std::string& number, IconImages& images, uint64_t refusedBefore)
+    {
+        if (command_.toStandardOutput() && images.entries().size() != 1) {
+            status_ = fail(2, "standard output takes one image; icon " + number + " of " + path_
+                                  + " has " + std::to_string(images.entries().size()));
+            return Written::Fatal;
+        }
+        bool leftOut = false;
+        const auto put = [&](const NamedFile& png) {
+            if (!file_.meter()->charge(Work::FileWritten, 1)) {
+                leftOut = true;
+                return true;
+            }
+            return sink_.put(png, error_);
+        };
+        std::vector<size_t> failed;
+        if (!writeImagePngs(images, number, file_.meter().get(), put, failed))
+            return fatal(error_);
+        // Images past the budget read as not decoding: the icon is left out, not reported.
+        if (leftOut || file_.work().refused != refusedBefore)
+            return Written::LeftOut;
+        for (const size_t position : failed)
+            status_ = fail(1, path_ + ": image " + std::to_string(position) + " of icon " + number
+                                  + " cannot be decoded");
+        return Written::Done;
+    }
+
+    // --png: the shown images at both sizes, both written or neither.
+    Written writeShownImages(const std::string& number, IconImages& images, uint64_t refusedBefore)
+    {
+        std::vector<std::pair<std::string, std::optional<std::string>>> pngs;
+        for (const int size : {kLargeSize, kSmallSize})
+            pngs.emplace_back(number + "-" + std::to_string(size) + ".png",
+                              encodePng(*images.render(size).image, file_.meter().get()));
+        if (file_.work().refused != refusedBefore
+            || !file_.meter()->charge(Work::FileWritten, pngs.size()))
+            return Written::LeftOut;
+        for (const auto& [name, png] : pngs) {
+            if (!png)
+                status_ = fail(1, path_ + ": cannot encode " + name);
+            else if (!sink_.put(NamedFile{name, *png}, error_))
+                return fatal(error_);
+        }
+        return Written::Done;
+    }
+
+    const ExtractCommand& command_;
+    const std::string& path_;
+    const IconFile& file_;
+    FileSink sink_;
+    StandardOutput& out_;
+    std::vector<uint16_t> lineCounts_; // --images: the lines of each selected icon
+    std::string error_;
+    int status_ = 0;
+};
 
 // One FILE: its listing written to `out` as it is made, its files written (into the folder
 // `openDir` gives, when output files are asked for). The exit status for it.
@@ -189,130 +372,30 @@ int runFile(const ExtractCommand& command, const std::string& path, const Direct
     std::optional<OutputDirectory> dir;
     if (command.output != Output::None && !toStandardOutput && !(dir = openDir(error)))
         return fail(1, error);
-    FileSink sink(std::move(dir));
 
-    const bool listing = !toStandardOutput;
-    std::vector<uint16_t> lineCounts;
-    if (listing) {
-        if (command.files.size() > 1)
-            out.write(escapeField(path) + ":\n");
-        size_t lines = icons->size();
-        // Every icon's line is written whatever its images cost: it is paid first.
-        if (command.listing == Listing::Icons)
-            file->meter()->charge(Work::LineListed, lines);
-        if (command.listing == Listing::Images) {
-            lineCounts = imageLineCounts(*file, *icons);
-            lines = 0;
-            for (const uint16_t n : lineCounts)
-                lines += n;
-        }
-        out.write(std::to_string(lines) + "\n");
-    }
-
-    int status = 0;
-    size_t leftOut = 0; // icons whose files the file's work budget could not pay for
+    // Standard output carries either the listing or the one output file.
+    FileRun run(command, path, *file, std::move(dir), out);
+    if (!toStandardOutput)
+        run.listHeader(*icons);
+    size_t leftOut = 0;
     for (size_t selected = 0; selected < icons->size(); ++selected) {
         const size_t k = (*icons)[selected];
         const uint64_t refusedBefore = file->work().refused;
         auto images = file->images(k);
-        const std::string number = std::to_string(k + 1);
-        const std::string group =
-            matchedGroup.empty() ? groupField(file->groupName(k)) : matchedGroup;
-        if (listing && command.listing == Listing::Icons) {
-            out.write(number + "\t" + group + "\t" + imageField(images.chosen(kLargeSize)) + "\t"
-                      + imageField(images.chosen(kSmallSize)) + "\n");
-        } else if (listing && lineCounts[selected] > 0) {
-            const auto large = images.chosen(kLargeSize), small = images.chosen(kSmallSize);
-            for (size_t i = 0; i < lineCounts[selected]; ++i)
-                out.write(i < images.entries().size()
-                              ? imageLine(number, group, images, i, large, small)
-                              : unreadImageLine(number, group, i + 1));
+        if (!toStandardOutput)
+            run.listIcon(selected, k, images,
+                         matchedGroup.empty() ? groupField(file->groupName(k)) : matchedGroup);
+        switch (run.writeFiles(k, images, refusedBefore)) {
+        case Written::Done:
+            break;
+        case Written::LeftOut:
+            ++leftOut;
+            break;
+        case Written::Fatal:
+            return run.status();
         }
-
-        // An icon's files are written only when all of the work they need was paid for: past the
-        // file's budget they are left out (and counted), never written blank. The shown and
-        // every image need the decodes the listing made too; an icon file needs its directory
-        // and its copy.
-        const uint64_t refusedBeforeOutput = file->work().refused;
-        const auto paid = [&] { return file->work().refused == refusedBefore; };
-        bool iconLeftOut = false;
-        const auto put = [&](const NamedFile& f) {
-            if (!file->meter()->charge(Work::FileWritten, 1)) {
-                iconLeftOut = true;
-                return true;
-            }
-            return sink.put(f, error);
-        };
-        if (command.output == Output::Ico) {
-            const GroupIconFile ico(*file, images, number);
-            if (images.overBudget() || ico.overBudget()
-                || !file->meter()->charge(Work::FileWritten, 1)) {
-                iconLeftOut = true;
-            } else if (!ico.problem().empty()) {
-                status = fail(1, path + ": " + ico.problem());
-            } else if (!sink.put(
-                           ico.name(),
-                           [&](FileWriter& writer, std::string& why) {
-                               return ico.write(
-                                   [&](std::string_view bytes) { return writer.write(bytes); },
-                                   why);
-                           },
-                           error)) {
-                if (file->work().refused != refusedBeforeOutput && !file->readFailed()
-                    && !toStandardOutput) {
-                    iconLeftOut = true; // its copy ran past the budget: not written
-                } else {
-                    sink.discard();
-                    return fail(1, file->readFailed() ? changedWhileRead(path, *file) : error);
-                }
-            }
-        } else if (command.output == Output::PngAll) {
-            if (toStandardOutput && images.entries().size() != 1)
-                return fail(2, "standard output takes one image; icon " + number + " of " + path
-                                   + " has " + std::to_string(images.entries().size()));
-            std::vector<size_t> failed;
-            if (!writeImagePngs(images, number, file->meter().get(), put, failed)) {
-                sink.discard();
-                return fail(1, file->readFailed() ? changedWhileRead(path, *file) : error);
-            }
-            if (!paid())
-                iconLeftOut = true; // its images past the budget read as not decoding
-            else
-                for (size_t position : failed)
-                    status = fail(1, path + ": image " + std::to_string(position) + " of icon "
-                                         + number + " cannot be decoded");
-        } else if (command.output == Output::Png) {
-            std::vector<std::pair<std::string, std::optional<std::string>>> pngs;
-            for (const int size : {kLargeSize, kSmallSize})
-                pngs.emplace_back(number + "-" + std::to_string(size) + ".png",
-                                  encodePng(*images.render(size).image, file->meter().get()));
-            if (!paid() || !file->meter()->charge(Work::FileWritten, pngs.size())) {
-                iconLeftOut = true;
-            } else {
-                for (const auto& [name, png] : pngs) {
-                    if (!png) {
-                        status = fail(1, path + ": cannot encode " + name);
-                    } else if (!sink.put(NamedFile{name, *png}, error)) {
-                        sink.discard();
-                        return fail(1, error);
-                    }
-                }
-            }
-        }
-        leftOut += iconLeftOut ? 1 : 0;
     }
-    if (file->readFailed()) {
-        sink.discard();
-        return fail(1, changedWhileRead(path, *file));
-    }
-    if (!sink.commit(error))
-        return fail(1, error);
-    if (file->work().refused > 0 || leftOut > 0)
-        status = fail(1, overBudget(path, *file)
-                             + (leftOut > 0 ? "; the files of " + std::to_string(leftOut)
-                                                  + " icons are not written"
-                                            : ""));
-    return status;
+    return run.finish(leftOut);
 }
 
 } // namespace
