@@ -104,11 +104,13 @@ int shownAtRatio(const char* file)
     const double ms = medianMs(7, [&] { loadShown(form, path); });
     const auto renderer = form.sharperImages().lock();
     const glyph::WorkFigures work = renderer ? renderer->work() : glyph::WorkFigures{};
-    std::printf("%8.2f ms  (ratio %.2g; per load: file opened again %d times, %llu images decoded, "
-                "%.1f Mpixels)\n",
+    // The first paint goes on with the load's work meter: its figures hold the load's work too.
+    std::printf("%8.2f ms  (ratio %.2g; per load: file opened again %d times; the load and its paint "
+                "decoded %llu images, %.1f Mpixels, %.0f of %.0f million work units)\n",
                 ms, form.ListView1->viewport()->devicePixelRatioF(), renderer ? renderer->openings() : 0,
                 static_cast<unsigned long long>(work[glyph::Work::ImageDecoded]),
-                double(work[glyph::Work::PixelDecoded]) / 1e6);
+                double(work[glyph::Work::PixelDecoded]) / 1e6, double(work.used) / 1e6,
+                double(work.budget) / 1e6);
     return 0;
 }
 
