@@ -3,8 +3,9 @@
 
 # Building and running the program (Qt's Japanese translations for its standard dialogs).
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-                libspng-dev zlib1g-dev pkg-config qt6-translations-l10n fonts-ipafont-gothic fonts-liberation2)
-# Running every test: the formatter the production code is checked with, the sanitizer and fuzzing
+                libdeflate-dev zlib1g-dev pkg-config qt6-translations-l10n fonts-ipafont-gothic fonts-liberation2)
+# Running every test: the PNG decoders the program's own is held to and measured against (libspng,
+# libpng), the formatter the production code is checked with, the sanitizer and fuzzing
 # compiler, the X server for the end-to-end tests and
 # the tools that drive and observe it, the desktop-integration validators, the tools the install
 # tests read manual pages, metadata and the program icon's SVG with, lintian for the Debian package,
@@ -12,7 +13,7 @@ BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-qpa-pl
 # session bus, GNOME's thumbnail factory through Python with its bubblewrap sandbox), and the
 # Wayland pass: Qt's Wayland plugin, a headless compositor (sway) with the tools that type, read the
 # clipboard and take the screen, and the accessibility bus through which it reads window texts.
-TEST_PACKAGES=("${BUILD_PACKAGES[@]}" clang-format-14 clang-14 libclang-rt-14-dev llvm-14 xvfb xauth xdotool xclip
+TEST_PACKAGES=("${BUILD_PACKAGES[@]}" libspng-dev libpng-dev clang-format-14 clang-14 libclang-rt-14-dev llvm-14 xvfb xauth xdotool xclip
                wmctrl imagemagick x11-utils util-linux desktop-file-utils appstream dpkg-dev file openbox
                librsvg2-bin libxml2-utils man-db tumbler dbus python3-gi gir1.2-gnomedesktop-3.0
                bubblewrap lintian qt6-wayland sway wtype wl-clipboard grim at-spi2-core)

@@ -1,16 +1,29 @@
-// Feeds any bytes to the Qt-free PNG path: the decoder, the fit into both icon sizes, and the
-// encoder, whose output must decode back to the same pixels.
+// Feeds any bytes to the Qt-free PNG path: the decoder (built to take any chunk's CRC, so that
+// mutations reach it), held to libspng's decoding of the same bytes, pixel for pixel and refusal
+// for refusal; then the fit into both icon sizes, and the encoder, whose output must decode back
+// to the same pixels.
 
 #include "platform/shell/formats/PngCodec.h"
 #include "platform/shell/formats/Scaler.h"
+#include "tests/png_reference/SpngReference.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const auto decoded = glyph::decodePngPixels(std::span<const uint8_t>(data, size));
+    const std::span<const uint8_t> bytes(data, size);
+    const auto decoded = glyph::decodePngPixels(bytes);
+    const auto expected = reference::spngDecode(bytes, true);
+    if (decoded.has_value() != expected.has_value()
+        || (decoded
+            && (decoded->width != expected->width || decoded->pixels != expected->pixels))) {
+        std::fprintf(stderr, "decoder %s, libspng %s\n", decoded ? "decodes" : "refuses",
+                     expected ? "decodes" : "refuses");
+        std::abort();
+    }
     if (!decoded)
         return 0;
     for (int side : {32, 16}) {

@@ -55,7 +55,7 @@ maintainer=$(field Maintainer)
     fail "Maintainer '$maintainer' has a placeholder address"
 [ -n "$(field Description)" ] || fail "no Description"
 depends=$(field Depends)
-for package in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins qt6-translations-l10n libspng0 libc6; do
+for package in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins qt6-translations-l10n libdeflate0 zlib1g libc6; do
     [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"
 done
 [[ "$depends" != *libasan* ]] || fail "a sanitizer build was packaged: $depends"

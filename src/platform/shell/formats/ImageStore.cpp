@@ -2,6 +2,7 @@
 
 #include "platform/shell/formats/DibDecoder.h"
 #include "platform/shell/formats/PngCodec.h"
+#include "platform/shell/formats/Premultiply.h"
 #include "platform/shell/formats/Scaler.h"
 
 #include <algorithm>
@@ -62,6 +63,7 @@ bool ImageStore::decode(ByteRange range, Record& record)
     // One large image at a time: the last one goes before the next is made.
     currentRange_.reset();
     current_.reset();
+    currentPremultiplied_.reset();
     std::optional<ArgbPixels> image;
     if (record.info->encoding == ImageEncoding::Png) {
         image = readPng(source_, range); // charges its own decode
@@ -99,7 +101,16 @@ SharedPixels ImageStore::render(ByteRange range, int size)
         if (!source_.charge({{Work::PixelScaled, fitted->pixels.size()},
                              {Work::PixelRendered, uint64_t(size) * uint64_t(size)}}))
             return nullptr;
-        fitted = std::make_shared<const ArgbPixels>(fitToSquare(*fitted, size));
+        // A small image is premultiplied once for every size it is fitted to (the same pixels as
+        // fitToSquare gives); a large one as it is scaled, never copied whole.
+        if (pixelBytes(*fitted) <= kLargestKeptRendering) {
+            if (!currentPremultiplied_)
+                currentPremultiplied_ = premultiplied(*fitted);
+            fitted = std::make_shared<const ArgbPixels>(
+                unpremultiplied(fitPremultipliedToSquare(*currentPremultiplied_, size)));
+        } else {
+            fitted = std::make_shared<const ArgbPixels>(fitToSquare(*fitted, size));
+        }
     }
     if (pixelBytes(*fitted) <= kLargestKeptRendering) {
         renders_.emplace_front(key, fitted);

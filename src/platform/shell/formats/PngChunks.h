@@ -1,33 +1,59 @@
 #pragma once
-// The chunks of a PNG that the decoder is given: IHDR, PLTE, tRNS, the image data (IDAT) and IEND,
+// The chunks of a PNG that the decoder reads: IHDR, PLTE, tRNS, the image data (IDAT) and IEND,
 // found by walking the chunk headers only. Every other chunk (text, colour profiles, anything
 // ancillary) is skipped unread: its bytes are never fetched and never inflated, so that a few
 // kilobytes of compressed text cannot cost an inflation of 64 MiB on every decode.
 
 #include "platform/shell/formats/ByteSource.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 namespace glyph {
 
-struct PngChunks {
-    // The file's ranges that make the PNG the decoder reads, in order: its signature and IHDR,
-    // then the kept chunks (adjacent ones merged into one range). At most kMostRanges: the
-    // signature with IHDR, PLTE, tRNS, the image data and IEND, each apart from the others.
-    std::vector<ByteRange> ranges;
-    uint64_t imageDataBytes = 0; // the IDAT chunks' data, compressed
-    uint64_t streamBytes = 0;    // the sum of the ranges' lengths
+using PngChunkType = std::array<uint8_t, 4>;
 
-    static constexpr size_t kMostRanges = 5;
+// One kept chunk: its type and where its data lies (its CRC follows the data). The image data is
+// one entry for the whole run of IDAT chunks, its range covering their headers and CRCs too.
+struct PngChunk {
+    PngChunkType type{};
+    ByteRange data;
+    bool is(const char* name) const;
+};
+
+struct PngChunks {
+    // In file order: IHDR first, IEND last. At most kMostChunks.
+    std::vector<PngChunk> chunks;
+    uint64_t imageDataBytes = 0; // the IDAT chunks' data, compressed
+
+    static constexpr size_t kMostChunks = 8;
 };
 
 // The kept chunks of the PNG stored at `image`; nullopt when its chunk structure is not one a
 // PNG reader would accept: no signature, IHDR not first, a chunk that runs past the image's
 // bytes, a type that is not four letters, an unknown critical chunk, image data interrupted by
-// another chunk, a second IHDR, PLTE or tRNS, or no IEND. Each chunk header visited is charged
-// to the source's meter (and the walk fails when it refuses).
+// another chunk, more kept chunks than a PNG has (a repeated PLTE or tRNS), or no IEND. Each
+// chunk header visited is charged to the source's meter (and the walk fails when it refuses).
 std::optional<PngChunks> findPngChunks(const ByteSource& source, ByteRange image);
+
+// Calls `visit(data)` with the data range of each IDAT chunk of the run, in order; false when a
+// chunk cannot be read or does not lie in the run (the run was walked once already).
+template <class Visit>
+bool forEachImageDataChunk(const ByteSource& source, ByteRange run, Visit&& visit)
+{
+    for (uint64_t at = run.offset; at < run.offset + run.length;) {
+        std::array<uint8_t, 8> head{};
+        if (!source.read(at, head))
+            return false;
+        const uint64_t length =
+            uint64_t(head[0]) << 24 | uint64_t(head[1]) << 16 | uint64_t(head[2]) << 8 | head[3];
+        if (length + 12 > run.offset + run.length - at || !visit(ByteRange{at + 8, length}))
+            return false;
+        at += 12 + length;
+    }
+    return true;
+}
 
 } // namespace glyph

@@ -1,46 +1,23 @@
 #include "platform/shell/formats/PngCodec.h"
 
 #include "platform/shell/formats/PngChunks.h"
+#include "platform/shell/formats/PngFilters.h"
+#include "platform/shell/formats/PngPixels.h"
 
-#include <spng.h>
+#define ZLIB_CONST
+#include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 namespace glyph {
-
 namespace {
-
-struct ContextDeleter {
-    void operator()(spng_ctx* context) const { spng_ctx_free(context); }
-};
-using Context = std::unique_ptr<spng_ctx, ContextDeleter>;
-
-// 16-bit sample to 8 bits, rounded to nearest (x / 257).
-uint32_t to8(uint16_t sample)
-{
-    return (uint32_t(sample) + 128 - (sample >> 8)) >> 8;
-}
 
 // Deflate never inflates beyond 1032 bytes per compressed byte (a 258-byte match in two bits).
 constexpr uint64_t kMaxDeflateRatio = 1032;
-
-uint64_t channelsOf(const spng_ihdr& header)
-{
-    switch (header.color_type) {
-    case SPNG_COLOR_TYPE_TRUECOLOR:
-        return 3;
-    case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA:
-        return 2;
-    case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA:
-        return 4;
-    default:
-        return 1;
-    }
-}
 
 // The Adam7 passes: first column and row, and the steps between them.
 struct Pass {
@@ -50,163 +27,226 @@ constexpr std::array<Pass, 7> kAdam7 = {
     Pass{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
     {0, 2, 2, 4},     {1, 0, 2, 2}, {0, 1, 1, 2},
 };
+constexpr Pass kWhole{0, 0, 1, 1};
+
+// The passes of an image (one, the whole image, when it is not interlaced) with their sizes in
+// pixels; a pass of no pixels is left out, as the format leaves it out of the data.
+struct SubImage {
+    Pass pass;
+    uint64_t width, height;
+};
+std::vector<SubImage> subImages(const PngImageHeader& h)
+{
+    if (!h.interlaced)
+        return {{kWhole, h.width, h.height}};
+    std::vector<SubImage> passes;
+    for (const Pass& p : kAdam7) {
+        const uint64_t w = h.width > p.x ? (h.width - p.x + p.dx - 1) / p.dx : 0;
+        const uint64_t rows = h.height > p.y ? (h.height - p.y + p.dy - 1) / p.dy : 0;
+        if (w > 0 && rows > 0)
+            passes.push_back({p, w, rows});
+    }
+    return passes;
+}
 
 // The bytes the image data inflates to: every row of every pass with its filter byte.
-uint64_t inflatedBytes(const spng_ihdr& header)
+uint64_t inflatedBytes(const PngImageHeader& h)
 {
-    const uint64_t bitsPerPixel = channelsOf(header) * header.bit_depth;
-    const auto rows = [&](uint64_t width, uint64_t height) {
-        return width == 0 || height == 0 ? 0 : height * (1 + (width * bitsPerPixel + 7) / 8);
-    };
-    if (!header.interlace_method)
-        return rows(header.width, header.height);
     uint64_t total = 0;
-    for (const Pass& p : kAdam7)
-        total += rows(header.width > p.x ? (header.width - p.x + p.dx - 1) / p.dx : 0,
-                      header.height > p.y ? (header.height - p.y + p.dy - 1) / p.dy : 0);
+    for (const SubImage& s : subImages(h))
+        total += s.height * (1 + h.rowBytes(s.width));
     return total;
 }
 
 // The least the image data can inflate to: its samples without the filter bytes. A file too short
 // to hold that is refused before the pixel buffers are allocated, so that a few bytes claiming a
 // huge image cost no more than their size.
-uint64_t minimumInflatedBytes(const spng_ihdr& header)
+uint64_t minimumInflatedBytes(const PngImageHeader& h)
 {
-    return uint64_t(header.height)
-           * ((header.width * channelsOf(header) * header.bit_depth + 7) / 8);
+    return uint64_t(h.height) * h.rowBytes(h.width);
 }
 
-// What converting a pixel costs: 16-bit samples twice an 8-bit one (converted twice, the second
-// time rounded), and an interlaced image twice again (seven passes, each pixel placed on its own).
-uint64_t pixelWeight(const spng_ihdr& header)
+// What converting a pixel costs: 16-bit samples twice an 8-bit one, and an interlaced image twice
+// again (seven passes, each pixel placed on its own).
+uint64_t pixelWeight(const PngImageHeader& h)
 {
-    return (header.bit_depth == 16 ? 2 : 1) * (header.interlace_method ? 2 : 1);
+    return (h.bitDepth == 16 ? 2 : 1) * (h.interlaced ? 2 : 1);
 }
 
-// What un-filtering a byte of a row costs, by the row's filter (none, sub, up, average, Paeth):
-// libspng's Paeth is the dearest, about five times sub.
+// What un-filtering a byte of a row costs, by the row's filter (none, sub, up, average, Paeth).
 uint64_t filterWeight(uint8_t filter)
 {
-    constexpr std::array<uint64_t, 5> kWeights = {0, 2, 1, 3, 8};
+    constexpr std::array<uint64_t, 5> kWeights = {0, 1, 1, 1, 2};
     return filter < kWeights.size() ? kWeights[filter] : kWeights.back();
 }
 
-// The bytes of a row of `pass` (0 for an image that is not interlaced), its filter byte left out.
-uint64_t rowBytes(const spng_ihdr& header, int pass)
+// Whether chunks' CRCs and the image data's checksum are checked: always, but in the fuzzing
+// build, which takes any, so that mutated inputs reach the decoder behind them.
+#ifdef GLYPH_FUZZING
+constexpr bool kCheckSums = false;
+#else
+constexpr bool kCheckSums = true;
+#endif
+
+uint32_t crcOf(std::span<const uint8_t> typeAndData)
 {
-    uint64_t width = header.width;
-    if (header.interlace_method) {
-        const Pass& p = kAdam7[size_t(pass)];
-        width = header.width > p.x ? (header.width - p.x + p.dx - 1) / p.dx : 0;
-    }
-    return (width * channelsOf(header) * header.bit_depth + 7) / 8;
+    return libdeflate_crc32(0, typeAndData.data(), typeAndData.size());
 }
 
-// Charges un-filtering the row libspng decodes next (it has read that row's filter byte already).
-bool chargeRow(spng_ctx* ctx, const ByteSource& source, const spng_ihdr& header, spng_row_info& row)
+uint32_t readBig32(const uint8_t* p)
 {
-    return !spng_get_row_info(ctx, &row)
-           && source.charge(Work::ByteFiltered, rowBytes(header, row.pass),
-                            filterWeight(row.filter));
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
-// The PNG's kept chunks as one stream, read from the source as libspng asks for them.
-class ChunkStream {
-public:
-    ChunkStream(const ByteSource& source, const PngChunks& chunks)
-        : source_(source), chunks_(chunks)
-    {
-    }
-
-    static int read(spng_ctx*, void* user, void* destination, size_t length)
-    {
-        return static_cast<ChunkStream*>(user)->next(static_cast<uint8_t*>(destination), length);
-    }
-
-private:
-    int next(uint8_t* out, size_t length)
-    {
-        while (length > 0) {
-            if (range_ == chunks_.ranges.size())
-                return SPNG_IO_EOF;
-            const ByteRange& r = chunks_.ranges[range_];
-            const uint64_t n = std::min<uint64_t>(length, r.length - within_);
-            if (!source_.read(r.offset + within_, std::span(out, size_t(n))))
-                return SPNG_IO_ERROR;
-            out += n;
-            length -= size_t(n);
-            within_ += n;
-            if (within_ == r.length) {
-                ++range_;
-                within_ = 0;
-            }
-        }
-        return 0;
-    }
-
-    const ByteSource& source_;
-    const PngChunks& chunks_;
-    size_t range_ = 0;
-    uint64_t within_ = 0;
-};
-
-// The rows of the image, decoded one at a time into `image` (8-bit samples as R, G, B, A bytes
-// in each pixel's word, turned into 0xAARRGGBB at the end), so that no buffer but the image's own
-// is the image's size.
-bool decodeRows8(spng_ctx* ctx, const ByteSource& source, const spng_ihdr& header,
-                 ArgbPixels& image)
+// A chunk's data read with its CRC checked against its type and data (see kCheckSums).
+std::optional<std::vector<uint8_t>> readChunk(const ByteSource& source, const PngChunk& chunk,
+                                              bool& crcMatches)
 {
-    // An RGBA file is taken as stored (SPNG_FMT_PNG): libspng then copies its rows instead of
-    // converting each pixel.
-    const bool stored = header.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-    if (spng_decode_image(ctx, nullptr, 0, stored ? SPNG_FMT_PNG : SPNG_FMT_RGBA8,
-                          (stored ? 0 : SPNG_DECODE_TRNS) | SPNG_DECODE_PROGRESSIVE))
-        return false;
-    const size_t width = size_t(header.width);
-    int status = 0;
-    do {
-        spng_row_info row{};
-        if (!chargeRow(ctx, source, header, row))
+    if (chunk.data.length > kMaxPngBytes)
+        return std::nullopt;
+    std::vector<uint8_t> bytes(size_t(chunk.data.length) + 8);
+    std::copy(chunk.type.begin(), chunk.type.end(), bytes.begin());
+    if (!source.read(chunk.data.offset, std::span(bytes).subspan(4)))
+        return std::nullopt;
+    const uint32_t stored = readBig32(bytes.data() + bytes.size() - 4);
+    crcMatches = !kCheckSums || crcOf(std::span(bytes).first(bytes.size() - 4)) == stored;
+    bytes.erase(bytes.begin(), bytes.begin() + 4);
+    bytes.resize(bytes.size() - 4);
+    return bytes;
+}
+
+// Reads PLTE and tRNS into `colours`, as lenient as the reader this program has always used:
+// false only for a file it refuses: a damaged PLTE, one whose size is not whole entries (1 to
+// 256), a palette image's PLTE of more entries than its depth addresses (wherever it lies), a
+// PLTE after a tRNS that was taken, a palette image without a PLTE. A tRNS that does not fit its
+// image (the wrong size for its colour type, more entries than the palette, before the palette, on
+// an image with alpha), a second one, a damaged one, and any PLTE or tRNS after the image data are
+// ignored. Each PLTE overwrites the entries it holds; an index past every PLTE's entries is opaque
+// black.
+bool readColours(const ByteSource& source, const PngImageHeader& h,
+                 const std::vector<PngChunk>& chunks, PngColours& colours)
+{
+    colours.palette.fill(0xFF000000u);
+    bool palette = false, transparency = false, imageData = false;
+    std::vector<uint8_t> alphas;
+    for (const PngChunk& chunk : chunks) {
+        const bool isPalette = chunk.is("PLTE");
+        imageData = imageData || chunk.is("IDAT");
+        if (!isPalette && !chunk.is("tRNS"))
+            continue;
+        bool crcMatches = false;
+        const auto data = readChunk(source, chunk, crcMatches);
+        if (!data || (isPalette && !crcMatches))
             return false;
-        // An interlaced image's row is written in parts, one per pass, each at its columns.
-        uint8_t* out = reinterpret_cast<uint8_t*>(image.pixels.data() + width * row.row_num);
-        status = spng_decode_row(ctx, out, width * 4);
-    } while (status == 0);
-    if (status != SPNG_EOI)
-        return false;
-    for (uint32_t& word : image.pixels) {
-        const auto* p = reinterpret_cast<const uint8_t*>(&word);
-        word = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        const size_t entries = data->size() / 3;
+        if (isPalette
+            && (data->empty() || data->size() % 3 != 0 || entries > 256
+                || (h.colourType == 3 && entries > (size_t(1) << h.bitDepth))))
+            return false;
+        if (imageData || !crcMatches)
+            continue;
+        if (isPalette) {
+            if (transparency)
+                return false;
+            palette = true;
+            colours.paletteEntries = entries;
+            for (size_t i = 0; i < entries; ++i)
+                colours.palette[i] = 0xFF000000u | uint32_t((*data)[3 * i]) << 16
+                                     | uint32_t((*data)[3 * i + 1]) << 8 | (*data)[3 * i + 2];
+            continue;
+        }
+        if (transparency)
+            continue;
+        const auto sample = [&](size_t i) { return uint16_t((*data)[i] << 8 | (*data)[i + 1]); };
+        if (h.colourType == 0 && data->size() == 2) {
+            colours.keyed = transparency = true;
+            colours.keyGrey = sample(0);
+        } else if (h.colourType == 2 && data->size() == 6) {
+            colours.keyed = transparency = true;
+            colours.keyRed = sample(0);
+            colours.keyGreen = sample(2);
+            colours.keyBlue = sample(4);
+        } else if (h.colourType == 3 && palette && !data->empty()
+                   && data->size() <= colours.paletteEntries) {
+            transparency = true;
+            alphas = *data;
+        }
     }
+    if (h.colourType == 3 && !palette)
+        return false;
+    for (size_t i = 0; i < alphas.size(); ++i)
+        colours.palette[i] = (colours.palette[i] & 0x00FFFFFFu) | uint32_t(alphas[i]) << 24;
     return true;
 }
 
-// The same for 16-bit samples: each row decoded into one row of 16-bit RGBA, then its pixels of
-// the current pass rounded into the image.
-bool decodeRows16(spng_ctx* ctx, const ByteSource& source, const spng_ihdr& header,
-                  ArgbPixels& image)
+// The image data's chunks, their CRCs checked, as one zlib stream.
+std::optional<std::vector<uint8_t>> readImageData(const ByteSource& source, const PngChunk& run,
+                                                  uint64_t bytes)
 {
-    if (spng_decode_image(ctx, nullptr, 0, SPNG_FMT_RGBA16,
-                          SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
+    std::vector<uint8_t> stream;
+    stream.reserve(size_t(bytes));
+    const bool read = forEachImageDataChunk(source, run.data, [&](ByteRange data) {
+        const size_t at = stream.size();
+        stream.resize(at + size_t(data.length));
+        std::array<uint8_t, 4> crc{};
+        if (!source.read(data.offset, std::span(stream).subspan(at))
+            || !source.read(data.offset + data.length, crc))
+            return false;
+        const uint32_t computed =
+            libdeflate_crc32(libdeflate_crc32(0, "IDAT", 4), stream.data() + at, data.length);
+        return !kCheckSums || computed == readBig32(crc.data());
+    });
+    if (!read)
+        return std::nullopt;
+    return stream;
+}
+
+struct DecompressorDeleter {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+// Inflates the zlib stream into exactly `out.size()` bytes, as a progressive reader does: the
+// stream must give that many bytes, and the bytes that follow them in the stream must not be
+// damaged where the reader looks at them next (a checksum right after the image is checked; a
+// longer stream is not inflated further). libdeflate inflates a stream that ends, checksum and
+// all, where the image does: nearly every file. zlib takes every other stream, as far as that.
+bool inflateImageData(std::span<const uint8_t> stream, std::span<uint8_t> out)
+{
+    std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> fast(
+        libdeflate_alloc_decompressor());
+    size_t written = 0;
+    if (kCheckSums && fast
+        && libdeflate_zlib_decompress(fast.get(), stream.data(), stream.size(), out.data(),
+                                      out.size(), &written)
+               == LIBDEFLATE_SUCCESS
+        && written == out.size())
+        return true;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK || (!kCheckSums && inflateValidate(&z, 0) != Z_OK)) {
+        inflateEnd(&z);
         return false;
-    const size_t width = size_t(header.width);
-    std::vector<uint16_t> rgba(width * 4);
-    int status = 0;
-    do {
-        spng_row_info row{};
-        if (!chargeRow(ctx, source, header, row))
-            return false;
-        status = spng_decode_row(ctx, rgba.data(), rgba.size() * 2);
-        if (status != 0 && status != SPNG_EOI)
-            return false;
-        const Pass pass = header.interlace_method ? kAdam7[size_t(row.pass)] : Pass{0, 0, 1, 1};
-        uint32_t* out = image.pixels.data() + width * row.row_num;
-        for (size_t x = pass.x; x < width; x += pass.dx) {
-            const uint16_t* p = &rgba[x * 4];
-            out[x] = to8(p[3]) << 24 | to8(p[0]) << 16 | to8(p[1]) << 8 | to8(p[2]);
-        }
-    } while (status == 0);
-    return status == SPNG_EOI;
+    }
+    z.next_in = stream.data();
+    z.avail_in = uInt(std::min<size_t>(stream.size(), UINT32_MAX));
+    z.next_out = out.data();
+    z.avail_out = uInt(out.size());
+    int status = Z_OK;
+    while (z.avail_out > 0 && status == Z_OK)
+        status = inflate(&z, Z_SYNC_FLUSH);
+    // Z_STREAM_END: the stream ended with the image, its checksum right. Z_BUF_ERROR: it ran out
+    // of input (its checksum missing) with the image whole. An error (a wrong checksum) refuses.
+    bool whole =
+        z.avail_out == 0 && (status == Z_OK || status == Z_STREAM_END || status == Z_BUF_ERROR);
+    if (whole && status == Z_OK) {
+        // One look past the image, with no room for more output: the end of the stream and its
+        // checksum are read and checked, more data is not inflated.
+        uint8_t none = 0;
+        z.next_out = &none;
+        z.avail_out = 0;
+        whole = inflate(&z, Z_SYNC_FLUSH) != Z_DATA_ERROR;
+    }
+    inflateEnd(&z);
+    return whole;
 }
 
 // A source over bytes the caller holds (decodePngPixels).
@@ -236,41 +276,63 @@ std::optional<ArgbPixels> readPng(const ByteSource& source, ByteRange image)
     const auto chunks = findPngChunks(source, image);
     if (!chunks || !source.charge(Work::ImageDecoded, 1))
         return std::nullopt;
-    Context context(spng_ctx_new(0));
-    if (!context)
-        return std::nullopt;
-    spng_ctx* ctx = context.get();
-    ChunkStream stream(source, *chunks);
-    // A damaged ancillary chunk (tRNS) is dropped; a damaged critical chunk is an error.
-    if (spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_DISCARD)
-        || spng_set_chunk_limits(ctx, kMaxPngBytes, kMaxPngBytes)
-        || spng_set_png_stream(ctx, &ChunkStream::read, &stream))
+    const auto run = std::find_if(chunks->chunks.begin(), chunks->chunks.end(),
+                                  [](const PngChunk& c) { return c.is("IDAT"); });
+    if (run == chunks->chunks.end())
         return std::nullopt;
 
-    spng_ihdr header{};
-    if (spng_get_ihdr(ctx, &header) || header.width == 0 || header.height == 0
-        || uint64_t(header.width) * header.height > kMaxPngPixels
-        || minimumInflatedBytes(header) > kMaxDeflateRatio * chunks->imageDataBytes)
+    bool crcMatches = false;
+    const auto ihdr = readChunk(source, chunks->chunks.front(), crcMatches);
+    const auto header = ihdr && crcMatches ? PngImageHeader::read(*ihdr) : std::nullopt;
+    if (!header || uint64_t(header->width) * header->height > kMaxPngPixels
+        || minimumInflatedBytes(*header) > kMaxDeflateRatio * chunks->imageDataBytes)
         return std::nullopt;
-    // The decode is paid for before it starts: every byte the image data inflates to (libspng
-    // stops inflating once the rows are complete) and every pixel at its weight; each row's
-    // un-filtering is paid for as its filter becomes known, just before the row is decoded.
-    const uint64_t pixels = uint64_t(header.width) * header.height;
-    if (!source.charge({{Work::ByteInflated, inflatedBytes(header)},
-                        {Work::PixelDecoded, pixels, pixelWeight(header)}}))
+    PngColours colours;
+    if (!readColours(source, *header, chunks->chunks, colours))
+        return std::nullopt;
+    const auto end = readChunk(source, chunks->chunks.back(), crcMatches);
+    if (!end || !end->empty() || !crcMatches)
         return std::nullopt;
 
-    // The image stands only when the file is whole: the chunks after the pixel data are read up
-    // to IEND too (spng_decode_chunks), so that the last IDAT's CRC is checked and a file cut
-    // short after its data is refused, as Qt's reader (libpng) does.
+    // The decode is paid for before it starts: every byte the image data inflates to and every
+    // pixel at its weight; each row's un-filtering as its filter is read.
+    const uint64_t pixels = uint64_t(header->width) * header->height;
+    const uint64_t filtered = inflatedBytes(*header);
+    if (!source.charge(
+            {{Work::ByteInflated, filtered}, {Work::PixelDecoded, pixels, pixelWeight(*header)}}))
+        return std::nullopt;
+    const auto stream = readImageData(source, *run, chunks->imageDataBytes);
+    if (!stream)
+        return std::nullopt;
+    // Every byte of the rows is written by the inflation before it is read.
+    const auto rows = std::make_unique_for_overwrite<uint8_t[]>(size_t(filtered));
+    if (!inflateImageData(*stream, std::span(rows.get(), size_t(filtered))))
+        return std::nullopt;
+
     ArgbPixels decoded;
-    decoded.width = int(header.width);
-    decoded.height = int(header.height);
+    decoded.width = int(header->width);
+    decoded.height = int(header->height);
     decoded.pixels.resize(size_t(pixels));
-    const bool rows = header.bit_depth == 16 ? decodeRows16(ctx, source, header, decoded)
-                                             : decodeRows8(ctx, source, header, decoded);
-    if (!rows || spng_decode_chunks(ctx))
-        return std::nullopt;
+    const size_t step = header->filterStep();
+    std::vector<uint8_t> zeros(size_t(header->rowBytes(header->width)), 0);
+    uint8_t* at = rows.get();
+    for (const SubImage& sub : subImages(*header)) {
+        const size_t rowBytes = size_t(header->rowBytes(sub.width));
+        const uint8_t* previous = zeros.data();
+        for (uint64_t y = 0; y < sub.height; ++y) {
+            const uint8_t filter = *at;
+            std::span<uint8_t> row(at + 1, rowBytes);
+            if (!source.charge(Work::ByteFiltered, rowBytes, filterWeight(filter))
+                || !unfilterRow(filter, row, std::span(previous, rowBytes), step))
+                return std::nullopt;
+            const uint64_t imageRow = sub.pass.y + y * sub.pass.dy;
+            convertPngRow(*header, colours, row.data(), size_t(sub.width),
+                          decoded.pixels.data() + imageRow * header->width + sub.pass.x,
+                          sub.pass.dx);
+            previous = row.data();
+            at += 1 + rowBytes;
+        }
+    }
     return decoded;
 }
 
@@ -278,55 +340,6 @@ std::optional<ArgbPixels> decodePngPixels(std::span<const uint8_t> bytes)
 {
     const SpanSource source(bytes);
     return readPng(source, ByteRange{0, bytes.size()});
-}
-
-std::optional<std::vector<uint8_t>> encodePngPixels(const ArgbPixels& image)
-{
-    if (image.width < 1 || image.height < 1
-        || image.pixels.size() != size_t(image.width) * size_t(image.height))
-        return std::nullopt;
-    std::vector<uint8_t> rgba(image.pixels.size() * 4);
-    for (size_t i = 0; i < image.pixels.size(); ++i) {
-        const uint32_t argb = image.pixels[i];
-        rgba[i * 4] = uint8_t(argb >> 16);
-        rgba[i * 4 + 1] = uint8_t(argb >> 8);
-        rgba[i * 4 + 2] = uint8_t(argb);
-        rgba[i * 4 + 3] = uint8_t(argb >> 24);
-    }
-
-    Context context(spng_ctx_new(SPNG_CTX_ENCODER));
-    if (!context)
-        return std::nullopt;
-    spng_ctx* ctx = context.get();
-    spng_ihdr header{};
-    header.width = uint32_t(image.width);
-    header.height = uint32_t(image.height);
-    header.bit_depth = 8;
-    header.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-    // zlib's window and hash sized to the image (icons are small): the same stream format, a
-    // fraction of the 256 KiB of compressor state the defaults allocate and clear per image.
-    const uint64_t filtered = uint64_t(image.height) * (1 + uint64_t(image.width) * 4);
-    int windowBits = 9;
-    while (windowBits < 15 && (uint64_t(1) << windowBits) < filtered)
-        ++windowBits;
-    if (spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1)
-        || spng_set_option(ctx, SPNG_IMG_WINDOW_BITS, windowBits)
-        || spng_set_option(ctx, SPNG_IMG_MEM_LEVEL, std::clamp(windowBits - 7, 1, 8))
-        // One filter for every row: Paeth compresses icons as well as trying all five per row
-        // (within a fraction of a percent either way) at a third of the filtering work.
-        || spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_PAETH)
-        || spng_set_ihdr(ctx, &header)
-        || spng_encode_image(ctx, rgba.data(), rgba.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE))
-        return std::nullopt;
-
-    size_t length = 0;
-    int error = 0;
-    // The buffer is ours to free once taken from the context.
-    std::unique_ptr<uint8_t, decltype(&std::free)> buffer(
-        static_cast<uint8_t*>(spng_get_png_buffer(ctx, &length, &error)), &std::free);
-    if (!buffer || error)
-        return std::nullopt;
-    return std::vector<uint8_t>(buffer.get(), buffer.get() + length);
 }
 
 } // namespace glyph

@@ -1,5 +1,6 @@
 #pragma once
-// PNG decoding and encoding through libspng: plain C++, no Qt, with bounded work.
+// PNG decoding and encoding: the file's chunks walked and checked here, inflated and deflated by
+// libdeflate (zlib for streams libdeflate cannot take whole); plain C++, no Qt, with bounded work.
 
 #include "platform/shell/formats/ArgbPixels.h"
 #include "platform/shell/formats/ByteSource.h"

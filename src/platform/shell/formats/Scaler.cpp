@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <emmintrin.h>
 
 namespace glyph {
 
@@ -89,6 +90,58 @@ Axis axisTaps(int from, int to)
     return axis;
 }
 
+// The sums of the channels of `count` consecutive pixels, premultiplied first when `straight`
+// (the rounding of premultiplyPixel), four pixels at a time: each pixel's channels in four 16-bit
+// lanes (B, G, R, A), two pixels to a register, carried into wider sums every 256 pixels.
+struct ChannelSums {
+    uint64_t a = 0, r = 0, g = 0, b = 0;
+};
+ChannelSums sumPixels(const uint32_t* p, size_t count, bool straight)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaLanes = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+    const __m128i colourLanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    const __m128i half = _mm_set1_epi16(128);
+    const auto premultiply = [&](__m128i lanes) {
+        const __m128i alpha =
+            _mm_shufflehi_epi16(_mm_shufflelo_epi16(lanes, 0xFF), 0xFF); // each pixel's alpha
+        const __m128i factor = _mm_or_si128(_mm_and_si128(alpha, colourLanes), alphaLanes);
+        const __m128i product = _mm_mullo_epi16(lanes, factor);
+        return _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(product, _mm_srli_epi16(product, 8)), half), 8);
+    };
+    ChannelSums sums;
+    size_t i = 0;
+    while (i + 4 <= count) {
+        // A lane takes two pixels' channel a step: 64 steps, then both halves folded, hold at
+        // most 256 x 255.
+        __m128i lanes = zero;
+        for (size_t steps = 0; steps < 64 && i + 4 <= count; ++steps, i += 4) {
+            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            __m128i low = _mm_unpacklo_epi8(four, zero), high = _mm_unpackhi_epi8(four, zero);
+            if (straight) {
+                low = premultiply(low);
+                high = premultiply(high);
+            }
+            lanes = _mm_add_epi16(lanes, _mm_add_epi16(low, high));
+        }
+        const __m128i folded = _mm_add_epi16(lanes, _mm_srli_si128(lanes, 8));
+        const uint64_t v = uint64_t(_mm_cvtsi128_si64(folded)); // B, G, R, A from the low end
+        sums.b += v & 0xFFFF;
+        sums.g += (v >> 16) & 0xFFFF;
+        sums.r += (v >> 32) & 0xFFFF;
+        sums.a += v >> 48;
+    }
+    for (; i < count; ++i) {
+        const uint32_t pixel = straight ? premultiplyPixel(p[i]) : p[i];
+        sums.a += pixel >> 24;
+        sums.r += (pixel >> 16) & 0xFF;
+        sums.g += (pixel >> 8) & 0xFF;
+        sums.b += pixel & 0xFF;
+    }
+    return sums;
+}
+
 // One source row scaled across, unrounded: four sums (a, r, g, b) per target column.
 struct Line {
     int index = -1;
@@ -96,31 +149,19 @@ struct Line {
 };
 
 // `read` turns a stored pixel into the premultiplied one scaled (premultiplyPixel for straight
-// images, so that no premultiplied copy of a large image is made).
+// images, so that no premultiplied copy of a large image is made); `straight` says which.
 template <typename Read>
-void scaleAcross(const uint32_t* in, Read read, const Axis& across, size_t targetWidth, Line& line)
+void scaleAcross(const uint32_t* in, Read read, bool straight, const Axis& across,
+                 size_t targetWidth, Line& line)
 {
     line.sums.assign(targetWidth * 4, 0);
     for (size_t x = 0; x < targetWidth; ++x) {
-        // The whole pixels: consecutive, summed unweighted four channels at a time, each channel
-        // in a 16-bit lane of one word (B, R, G, A from the low end), which holds the sum of 256
-        // pixels before it is carried into the wide sums.
-        uint64_t wholeA = 0, wholeR = 0, wholeG = 0, wholeB = 0;
+        // The whole pixels: consecutive, summed unweighted.
         const Axis::Run run = across.wholes[x];
-        for (const uint32_t* p = in + run.begin; p < in + run.end;) {
-            const uint32_t* const stop = p + std::min<ptrdiff_t>(in + run.end - p, 256);
-            uint64_t lanes = 0;
-            for (; p < stop; ++p) {
-                const uint64_t pixel = read(*p);
-                lanes += (pixel | pixel << 24) & 0x00FF00FF00FF00FFull;
-            }
-            wholeB += lanes & 0xFFFF;
-            wholeR += (lanes >> 16) & 0xFFFF;
-            wholeG += (lanes >> 32) & 0xFFFF;
-            wholeA += lanes >> 48;
-        }
-        uint64_t a = wholeA * across.whole, r = wholeR * across.whole;
-        uint64_t g = wholeG * across.whole, b = wholeB * across.whole;
+        const ChannelSums whole =
+            sumPixels(in + run.begin, size_t(std::max(run.end - run.begin, 0)), straight);
+        uint64_t a = whole.a * across.whole, r = whole.r * across.whole;
+        uint64_t g = whole.g * across.whole, b = whole.b * across.whole;
         for (size_t k = across.first[x]; k < across.first[x + 1]; ++k) {
             const uint32_t p = read(in[across.taps[k].index]);
             const uint64_t w = across.taps[k].weight;
@@ -135,7 +176,7 @@ void scaleAcross(const uint32_t* in, Read read, const Axis& across, size_t targe
 }
 
 template <typename Read>
-ArgbPixels scale(const ArgbPixels& source, Read read, int width, int height)
+ArgbPixels scale(const ArgbPixels& source, Read read, bool straight, int width, int height)
 {
     ArgbPixels target;
     target.width = std::max(width, 1);
@@ -164,8 +205,8 @@ ArgbPixels scale(const ArgbPixels& source, Read read, int width, int height)
                                                  : nullptr;
             if (!line) {
                 line = lines[0].index < lines[1].index ? &lines[0] : &lines[1];
-                scaleAcross(source.pixels.data() + size_t(row) * size_t(source.width), read, across,
-                            targetWidth, *line);
+                scaleAcross(source.pixels.data() + size_t(row) * size_t(source.width), read,
+                            straight, across, targetWidth, *line);
                 line->index = row;
             }
             for (size_t i = 0; i < sums.size(); ++i)
@@ -185,7 +226,8 @@ ArgbPixels scale(const ArgbPixels& source, Read read, int width, int height)
 }
 
 // `source` scaled to its fitPlacement in a size x size square of transparency.
-template <typename Read> ArgbPixels fit(const ArgbPixels& source, Read read, int size)
+template <typename Read>
+ArgbPixels fit(const ArgbPixels& source, Read read, bool straight, int size)
 {
     size = std::max(size, 1);
     ArgbPixels canvas;
@@ -195,7 +237,7 @@ template <typename Read> ArgbPixels fit(const ArgbPixels& source, Read read, int
         return canvas;
 
     const FitPlacement place = fitPlacement(source.width, source.height, size);
-    const ArgbPixels scaled = scale(source, read, place.width, place.height);
+    const ArgbPixels scaled = scale(source, read, straight, place.width, place.height);
     for (int y = 0; y < scaled.height; ++y)
         std::copy_n(scaled.pixels.begin() + ptrdiff_t(y) * scaled.width, scaled.width,
                     canvas.pixels.begin() + ptrdiff_t(place.top + y) * size + place.left);
@@ -208,7 +250,7 @@ constexpr auto asStored = [](uint32_t pixel) { return pixel; };
 
 ArgbPixels scalePremultiplied(const ArgbPixels& premultiplied, int width, int height)
 {
-    return scale(premultiplied, asStored, width, height);
+    return scale(premultiplied, asStored, false, width, height);
 }
 
 FitPlacement fitPlacement(int width, int height, int size)
@@ -227,7 +269,7 @@ FitPlacement fitPlacement(int width, int height, int size)
 
 ArgbPixels fitPremultipliedToSquare(const ArgbPixels& premultiplied, int size)
 {
-    return fit(premultiplied, asStored, size);
+    return fit(premultiplied, asStored, false, size);
 }
 
 ArgbPixels fitToSquare(const ArgbPixels& straight, int size)
@@ -235,7 +277,7 @@ ArgbPixels fitToSquare(const ArgbPixels& straight, int size)
     if (straight.width == size && straight.height == size)
         return straight;
     return unpremultiplied(fit(
-        straight, [](uint32_t pixel) { return premultiplyPixel(pixel); }, size));
+        straight, [](uint32_t pixel) { return premultiplyPixel(pixel); }, true, size));
 }
 
 } // namespace glyph
