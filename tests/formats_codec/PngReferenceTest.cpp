@@ -400,9 +400,10 @@ private slots:
         for (const auto& [width, height] : {std::pair{13u, 7u}, {1u, 1u}, {3u, 2u}, {33u, 17u}}) {
             Image image{width,      height,     depth,
                         colourType, interlaced, colourType == 3 ? std::min(1 << depth, 5) : 0};
-            // One file with every filter in use, one with the filter types past the five.
-            for (const auto& filters :
-                 {std::vector<uint8_t>{0, 1, 2, 3, 4}, std::vector<uint8_t>{4, 5}}) {
+            // One file with every filter in use, one with Paeth alone (rows undone in pairs), one
+            // with the filter types past the five.
+            for (const auto& filters : {std::vector<uint8_t>{0, 1, 2, 3, 4},
+                                        std::vector<uint8_t>{4}, std::vector<uint8_t>{4, 5}}) {
                 const Bytes rows = image.rows(random, filters);
                 for (const auto& [name, edit] : edits()) {
                     std::vector<Chunk> chunks = chunksOf(image, rows);
@@ -410,10 +411,13 @@ private slots:
                     const Bytes png = serialise(chunks);
                     const auto ours = glyph::decodePngPixels(png);
                     const auto theirs = reference::spngDecode(png);
-                    const QString what = QStringLiteral("%1x%2, filters up to %3, %4")
+                    QStringList used;
+                    for (const uint8_t filter : filters)
+                        used << QString::number(filter);
+                    const QString what = QStringLiteral("%1x%2, filters %3, %4")
                                              .arg(width)
                                              .arg(height)
-                                             .arg(int(filters.back()))
+                                             .arg(used.join(u' '))
                                              .arg(name);
                     if (ours.has_value() != theirs.has_value())
                         differences << what

@@ -2,7 +2,6 @@
 
 #include "platform/shell/formats/DibDecoder.h"
 #include "platform/shell/formats/PngCodec.h"
-#include "platform/shell/formats/Premultiply.h"
 #include "platform/shell/formats/Scaler.h"
 
 #include <algorithm>
@@ -63,7 +62,6 @@ bool ImageStore::decode(ByteRange range, Record& record)
     // One large image at a time: the last one goes before the next is made.
     currentRange_.reset();
     current_.reset();
-    currentPremultiplied_.reset();
     std::optional<ArgbPixels> image;
     if (record.info->encoding == ImageEncoding::Png) {
         image = readPng(source_, range); // charges its own decode
@@ -101,16 +99,7 @@ SharedPixels ImageStore::render(ByteRange range, int size)
         if (!source_.charge({{Work::PixelScaled, fitted->pixels.size()},
                              {Work::PixelRendered, uint64_t(size) * uint64_t(size)}}))
             return nullptr;
-        // A small image is premultiplied once for every size it is fitted to (the same pixels as
-        // fitToSquare gives); a large one as it is scaled, never copied whole.
-        if (pixelBytes(*fitted) <= kLargestKeptRendering) {
-            if (!currentPremultiplied_)
-                currentPremultiplied_ = premultiplied(*fitted);
-            fitted = std::make_shared<const ArgbPixels>(
-                unpremultiplied(fitPremultipliedToSquare(*currentPremultiplied_, size)));
-        } else {
-            fitted = std::make_shared<const ArgbPixels>(fitToSquare(*fitted, size));
-        }
+        fitted = std::make_shared<const ArgbPixels>(fitToSquare(*fitted, size));
     }
     if (pixelBytes(*fitted) <= kLargestKeptRendering) {
         renders_.emplace_front(key, fitted);

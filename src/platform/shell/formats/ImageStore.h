@@ -66,11 +66,9 @@ private:
     const ByteSource& source_;
     std::map<ByteRange, Record> records_;
 
-    // The last image decoded: the one large buffer the store holds; and for a small one, its
-    // premultiplied copy, made once for all the sizes it is fitted to.
+    // The last image decoded: the one large buffer the store holds.
     std::optional<ByteRange> currentRange_;
     SharedPixels current_;
-    std::optional<ArgbPixels> currentPremultiplied_;
 
     // Fitted renderings, most recently used first.
     using RenderKey = std::pair<ByteRange, int>;

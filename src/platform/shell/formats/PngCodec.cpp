@@ -267,6 +267,38 @@ private:
     std::span<const uint8_t> bytes_;
 };
 
+// Room for the inflated rows of one image. Icons are decoded one after another, so the room for a
+// small image is kept for the next one: mapping and faulting in fresh pages for each image costs
+// about as much as decoding it. A larger image gets room of its own, given back when it is done.
+class InflatedRows {
+public:
+    explicit InflatedRows(size_t bytes) : bytes_(bytes)
+    {
+        if (bytes > kKeptBytes) {
+            own_ = std::make_unique_for_overwrite<uint8_t[]>(bytes);
+            return;
+        }
+        if (keptBytes_ < bytes) {
+            kept_ = std::make_unique_for_overwrite<uint8_t[]>(bytes);
+            keptBytes_ = bytes;
+        }
+    }
+    InflatedRows(const InflatedRows&) = delete;
+    InflatedRows& operator=(const InflatedRows&) = delete;
+
+    // Every byte is written by the inflation before it is read.
+    std::span<uint8_t> bytes() { return {own_ ? own_.get() : kept_.get(), bytes_}; }
+
+private:
+    static constexpr size_t kKeptBytes = size_t(1) << 20;
+    static thread_local std::unique_ptr<uint8_t[]> kept_;
+    static thread_local size_t keptBytes_;
+    std::unique_ptr<uint8_t[]> own_;
+    size_t bytes_;
+};
+thread_local std::unique_ptr<uint8_t[]> InflatedRows::kept_;
+thread_local size_t InflatedRows::keptBytes_ = 0;
+
 } // namespace
 
 std::optional<ArgbPixels> readPng(const ByteSource& source, ByteRange image)
@@ -304,9 +336,8 @@ std::optional<ArgbPixels> readPng(const ByteSource& source, ByteRange image)
     const auto stream = readImageData(source, *run, chunks->imageDataBytes);
     if (!stream)
         return std::nullopt;
-    // Every byte of the rows is written by the inflation before it is read.
-    const auto rows = std::make_unique_for_overwrite<uint8_t[]>(size_t(filtered));
-    if (!inflateImageData(*stream, std::span(rows.get(), size_t(filtered))))
+    InflatedRows rows{size_t(filtered)};
+    if (!inflateImageData(*stream, rows.bytes()))
         return std::nullopt;
 
     ArgbPixels decoded;
@@ -315,22 +346,32 @@ std::optional<ArgbPixels> readPng(const ByteSource& source, ByteRange image)
     decoded.pixels.resize(size_t(pixels));
     const size_t step = header->filterStep();
     std::vector<uint8_t> zeros(size_t(header->rowBytes(header->width)), 0);
-    uint8_t* at = rows.get();
+    uint8_t* at = rows.bytes().data();
     for (const SubImage& sub : subImages(*header)) {
         const size_t rowBytes = size_t(header->rowBytes(sub.width));
         const uint8_t* previous = zeros.data();
-        for (uint64_t y = 0; y < sub.height; ++y) {
-            const uint8_t filter = *at;
-            std::span<uint8_t> row(at + 1, rowBytes);
+        // Two rows at a time (the last one alone), each paid for as its filter is read.
+        for (uint64_t y = 0; y < sub.height; y += 2) {
+            const uint64_t count = std::min<uint64_t>(2, sub.height - y);
+            const uint8_t filter = at[0];
+            const uint8_t nextFilter = count == 2 ? at[1 + rowBytes] : 0;
             if (!source.charge(Work::ByteFiltered, rowBytes, filterWeight(filter))
-                || !unfilterRow(filter, row, std::span(previous, rowBytes), step))
+                || (count == 2
+                    && !source.charge(Work::ByteFiltered, rowBytes, filterWeight(nextFilter))))
                 return std::nullopt;
-            const uint64_t imageRow = sub.pass.y + y * sub.pass.dy;
-            convertPngRow(*header, colours, row.data(), size_t(sub.width),
-                          decoded.pixels.data() + imageRow * header->width + sub.pass.x,
-                          sub.pass.dx);
-            previous = row.data();
-            at += 1 + rowBytes;
+            const std::span<uint8_t> row(at + 1, rowBytes);
+            const std::span<const uint8_t> above(previous, rowBytes);
+            if (count == 2 ? !unfilterRows(filter, row, nextFilter,
+                                           std::span(at + 2 + rowBytes, rowBytes), above, step)
+                           : !unfilterRow(filter, row, above, step))
+                return std::nullopt;
+            for (uint64_t k = 0; k < count; ++k, at += 1 + rowBytes) {
+                const uint64_t imageRow = sub.pass.y + (y + k) * sub.pass.dy;
+                convertPngRow(*header, colours, at + 1, size_t(sub.width),
+                              decoded.pixels.data() + imageRow * header->width + sub.pass.x,
+                              sub.pass.dx);
+                previous = at + 1;
+            }
         }
     }
     return decoded;

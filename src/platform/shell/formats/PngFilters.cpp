@@ -18,7 +18,14 @@ void subBytes(uint8_t* row, size_t n, size_t bpp)
 
 void upBytes(uint8_t* row, const uint8_t* above, size_t n)
 {
-    for (size_t i = 0; i < n; ++i)
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i sum =
+            _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), sum);
+    }
+    for (; i < n; ++i)
         row[i] = uint8_t(row[i] + above[i]);
 }
 
@@ -61,11 +68,6 @@ template <size_t Bpp> void storePixel(uint8_t* p, __m128i lanes)
     std::memcpy(p, &v, Bpp);
 }
 
-__m128i absolute(__m128i x)
-{
-    return _mm_max_epi16(x, _mm_sub_epi16(_mm_setzero_si128(), x));
-}
-
 // `yes` where `mask` is set, `no` elsewhere.
 __m128i select(__m128i mask, __m128i yes, __m128i no)
 {
@@ -97,22 +99,55 @@ template <size_t Bpp> void averagePixels(uint8_t* row, const uint8_t* above, siz
     }
 }
 
+// One pixel un-filtered by the Paeth predictor from its left (a), upper (b) and upper-left (c)
+// neighbours, in the form that keeps the chain from one pixel to the next short (the value the
+// definition's distances give, ties included): with t = 3c - a - b, the smaller of a and b when
+// the larger is at most t, else the larger when t is at most the smaller, else c.
+inline __m128i paethPixel(__m128i x, __m128i a, __m128i b, __m128i c)
+{
+    // What depends on b and c alone is ready before `a` is.
+    const __m128i threeCMinusB = _mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(c, c), c), b);
+    const __m128i threshold = _mm_sub_epi16(threeCMinusB, a);
+    const __m128i low = _mm_min_epi16(a, b), high = _mm_max_epi16(a, b);
+    const __m128i lowOrC = select(_mm_cmpgt_epi16(high, threshold), c, low);
+    return addBytes(x, select(_mm_cmpgt_epi16(threshold, low), lowOrC, high));
+}
+
 template <size_t Bpp> void paethPixels(uint8_t* row, const uint8_t* above, size_t n)
 {
     __m128i a = _mm_setzero_si128(), c = _mm_setzero_si128();
     for (size_t i = 0; i < n; i += Bpp) {
         const __m128i b = loadPixel<Bpp>(above + i);
-        const __m128i toA = _mm_sub_epi16(b, c), toB = _mm_sub_epi16(a, c);
-        const __m128i pa = absolute(toA), pb = absolute(toB);
-        const __m128i pc = absolute(_mm_add_epi16(toA, toB));
-        const __m128i smallest = _mm_min_epi16(_mm_min_epi16(pa, pb), pc);
-        // a where pa is the smallest, else b where pb is, else c: the order of the ties.
-        const __m128i byB = select(_mm_cmpeq_epi16(pb, smallest), b, c);
-        const __m128i predictor = select(_mm_cmpeq_epi16(pa, smallest), a, byB);
-        a = addBytes(loadPixel<Bpp>(row + i), predictor);
+        a = paethPixel(loadPixel<Bpp>(row + i), a, b, c);
         storePixel<Bpp>(row + i, a);
         c = b;
     }
+}
+
+// Two consecutive Paeth rows at once, a pixel apart: pixel i of the upper row and pixel i - 1 of
+// the lower, whose neighbours are all known by then. Each pixel waits for the one before it in its
+// row, so one row alone runs at the speed of that chain; two rows run two chains side by side.
+template <size_t Bpp>
+void paethPixelPair(uint8_t* upper, uint8_t* lower, const uint8_t* above, size_t n)
+{
+    const __m128i zero = _mm_setzero_si128();
+    // Upper row: its last pixel (a) and the one above it (c). Lower row: the same two.
+    __m128i upperA = paethPixel(loadPixel<Bpp>(upper), zero, loadPixel<Bpp>(above), zero);
+    storePixel<Bpp>(upper, upperA);
+    __m128i upperC = loadPixel<Bpp>(above);
+    __m128i lowerA = zero, lowerC = zero;
+    for (size_t i = Bpp; i < n; i += Bpp) {
+        // Lower pixel i - 1: above it is upper pixel i - 1, just finished.
+        lowerA = paethPixel(loadPixel<Bpp>(lower + i - Bpp), lowerA, upperA, lowerC);
+        storePixel<Bpp>(lower + i - Bpp, lowerA);
+        lowerC = upperA;
+        const __m128i b = loadPixel<Bpp>(above + i);
+        upperA = paethPixel(loadPixel<Bpp>(upper + i), upperA, b, upperC);
+        storePixel<Bpp>(upper + i, upperA);
+        upperC = b;
+    }
+    storePixel<Bpp>(lower + n - Bpp,
+                    paethPixel(loadPixel<Bpp>(lower + n - Bpp), lowerA, upperA, lowerC));
 }
 
 // The filter with the pixel size as a constant: one of 3, 4, 6 or 8.
@@ -168,6 +203,31 @@ bool unfilterRow(uint8_t filter, std::span<uint8_t> row, std::span<const uint8_t
     else
         paethBytes(p, above, n, bpp);
     return true;
+}
+
+bool unfilterRows(uint8_t filter, std::span<uint8_t> row, uint8_t nextFilter,
+                  std::span<uint8_t> next, std::span<const uint8_t> previous, size_t bpp)
+{
+    const size_t n = row.size();
+    if (filter == kPaeth && nextFilter == kPaeth && n > 0 && n % bpp == 0) {
+        switch (bpp) {
+        case 3:
+            paethPixelPair<3>(row.data(), next.data(), previous.data(), n);
+            return true;
+        case 4:
+            paethPixelPair<4>(row.data(), next.data(), previous.data(), n);
+            return true;
+        case 6:
+            paethPixelPair<6>(row.data(), next.data(), previous.data(), n);
+            return true;
+        case 8:
+            paethPixelPair<8>(row.data(), next.data(), previous.data(), n);
+            return true;
+        default:
+            break;
+        }
+    }
+    return unfilterRow(filter, row, previous, bpp) && unfilterRow(nextFilter, next, row, bpp);
 }
 
 } // namespace glyph

@@ -14,4 +14,9 @@ namespace glyph {
 bool unfilterRow(uint8_t filter, std::span<uint8_t> row, std::span<const uint8_t> previous,
                  size_t bpp);
 
+// Un-filters two consecutive rows of one pass, `row` by `filter` and then `next` (as long) by
+// `nextFilter`: the same bytes as two calls of unfilterRow, faster where both rows are Paeth.
+bool unfilterRows(uint8_t filter, std::span<uint8_t> row, uint8_t nextFilter,
+                  std::span<uint8_t> next, std::span<const uint8_t> previous, size_t bpp);
+
 } // namespace glyph
