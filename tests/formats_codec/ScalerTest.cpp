@@ -19,6 +19,8 @@ private slots:
     void closeToQt_data();
     void closeToQt();
     void exactBlocks();
+    void shrinkIsTheAreaAverage_data();
+    void shrinkIsTheAreaAverage();
     void fitRounding_data();
     void fitRounding();
     void alphaConversionsMatchQt();
@@ -73,6 +75,57 @@ int maxChannelDifference(const QImage& a, const ArgbPixels& b)
                 worst = std::max(worst, std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)));
         }
     return worst;
+}
+
+// Straight pixels in patches of three kinds: opaque, fully transparent with colour left in them,
+// and partly transparent, each a few pixels wide, so that runs of one kind and mixed runs occur.
+ArgbPixels patchedPicture(int width, int height)
+{
+    std::mt19937 random(uint32_t(width * 7 + height));
+    ArgbPixels p{width, height, {}};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t colour = random() & 0xFFFFFF;
+            switch ((x / 5 + y / 3) % 3) {
+            case 0:
+                p.pixels.push_back(0xFF000000u | colour);
+                break;
+            case 1:
+                p.pixels.push_back(colour);
+                break;
+            default:
+                p.pixels.push_back(uint32_t(random() & 0xFF) << 24 | colour);
+            }
+        }
+    return p;
+}
+
+// The area average by its definition, for a shrink on both axes: every source pixel weighs the
+// area it shares with the target pixel, in units of 1 / (from x to) of each axis.
+ArgbPixels areaAverage(const ArgbPixels& premultiplied, int width, int height)
+{
+    const auto overlap = [](int64_t s, int64_t t, int64_t from, int64_t to) {
+        return std::max<int64_t>(0, std::min((s + 1) * to, (t + 1) * from) - std::max(s * to, t * from));
+    };
+    const int64_t total = int64_t(premultiplied.width) * premultiplied.height;
+    ArgbPixels out{width, height, {}};
+    for (int ty = 0; ty < height; ++ty)
+        for (int tx = 0; tx < width; ++tx) {
+            int64_t sums[4] = {};
+            for (int sy = 0; sy < premultiplied.height; ++sy) {
+                const int64_t wy = overlap(sy, ty, premultiplied.height, height);
+                for (int sx = 0; wy && sx < premultiplied.width; ++sx) {
+                    const int64_t w = wy * overlap(sx, tx, premultiplied.width, width);
+                    for (int c = 0; c < 4; ++c)
+                        sums[c] += w * ((premultiplied.at(sx, sy) >> (8 * c)) & 0xFF);
+                }
+            }
+            uint32_t pixel = 0;
+            for (int c = 0; c < 4; ++c)
+                pixel |= uint32_t((sums[c] + total / 2) / total) << (8 * c);
+            out.pixels.push_back(pixel);
+        }
+    return out;
 }
 
 } // namespace
@@ -158,6 +211,30 @@ void ScalerTest::exactBlocks()
         QVERIFY(std::abs(int(p >> 24) - 2 * int((p >> 16) & 0xFF)) <= 2);
     QCOMPARE(big.at(0, 2), 0x80402010u);
     QCOMPARE(big.at(6, 2), 0u);
+}
+
+void ScalerTest::shrinkIsTheAreaAverage_data()
+{
+    QTest::addColumn<QSize>("from");
+    QTest::addColumn<QSize>("to");
+    QTest::newRow("whole ratio") << QSize(256, 256) << QSize(32, 32);
+    QTest::newRow("fractional ratio") << QSize(256, 256) << QSize(48, 48);
+    QTest::newRow("odd sizes") << QSize(37, 29) << QSize(5, 7);
+    QTest::newRow("wider than a strip") << QSize(2500, 12) << QSize(31, 3);
+    QTest::newRow("one column") << QSize(1, 300) << QSize(1, 16);
+}
+
+void ScalerTest::shrinkIsTheAreaAverage()
+{
+    QFETCH(QSize, from);
+    QFETCH(QSize, to);
+    const ArgbPixels straight = patchedPicture(from.width(), from.height());
+    const ArgbPixels premultiplied = glyph::premultiplied(straight);
+    const ArgbPixels expected = areaAverage(premultiplied, to.width(), to.height());
+    QCOMPARE(glyph::scalePremultiplied(premultiplied, to.width(), to.height()).pixels, expected.pixels);
+    // The straight image premultiplied as it is read gives the same.
+    if (to.width() == to.height() && from.width() == from.height())
+        QCOMPARE(glyph::fitToSquare(straight, to.width()).pixels, glyph::unpremultiplied(expected).pixels);
 }
 
 void ScalerTest::fitRounding_data()
