@@ -159,7 +159,7 @@ std::vector<fixture::Group> groups(int count, bool pngOnly) {
 
 // The reference for (b): the same PNGs through Qt's reader and smooth scaling to 32 and 16 px
 // (what the window did before the extraction layer had its own codec), per icon.
-void benchQtReference(int count) {
+double benchQtReference(int count) {
     std::vector<QByteArray> pngs;
     for (int k = 0; k < count; ++k) {
         const std::vector<uint8_t> bytes = fixture::encodeImage(png(256, k));
@@ -177,6 +177,7 @@ void benchQtReference(int count) {
     });
     row("same PNGs through Qt, per icon", duration(seconds / count));
     [[maybe_unused]] volatile uint32_t kept = sink; // the work must not be optimised away
+    return seconds / count;
 }
 
 long long fileSize(const std::string& path) {
@@ -219,8 +220,8 @@ UINT extractAll(const std::string& path, UINT n, double* extractSeconds = nullpt
 }
 
 // Count query and full extraction of one file: count per call, extraction per call and icon.
-// countLimit: the count query's target, if it has one.
-void benchExtraction(const std::string& path, int countRuns, int extractRuns,
+// countLimit: the count query's target, if it has one. Returns the extraction's time per icon.
+double benchExtraction(const std::string& path, int countRuns, int extractRuns,
                      std::optional<double> countLimit, double perIconLimit,
                      const std::string& perIconTarget) {
     countQuery(path); // warm-up
@@ -251,6 +252,7 @@ void benchExtraction(const std::string& path, int countRuns, int extractRuns,
         row("extraction, per icon", duration(e / n), perIconTarget, e / n < perIconLimit);
         row("DestroyIcon x 2, per icon", duration(d / n));
     }
+    return n ? e / n : 0;
 }
 
 void benchHugeSparse(const std::string& path) {
@@ -505,8 +507,13 @@ int main(int argc, char** argv) {
 
     std::printf("\n(b) PE, %d groups of one 256 px PNG each (decoded and scaled), %s\n", groupsB,
                 mebibytes(double(fileSize(fileB))).c_str());
-    benchExtraction(fileB, 21, 3, std::nullopt, 3e-3, "< 3 ms");
-    benchQtReference(groupsB);
+    const double ours = benchExtraction(fileB, 21, 3, std::nullopt, 3e-3, "< 3 ms");
+    const double qt = benchQtReference(groupsB);
+    if (qt > 0) {
+        char ratio[32];
+        std::snprintf(ratio, sizeof ratio, "%.2f x", ours / qt);
+        row("extraction per icon / Qt's, same run", ratio, "<= 0.5 x", ours / qt <= 0.5);
+    }
 
     std::printf("\n(c) 1 GiB sparse PE, three icons near its end\n");
     benchHugeSparse(fileC);

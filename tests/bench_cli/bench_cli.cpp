@@ -8,6 +8,10 @@
 //   (c) the count of a 100 MB file holding one icon near its end, against `cat FILE > /dev/null`
 //   (d) writing every group of the 184-group file as an icon file (--ico), against
 //       `wrestool -x --type=14` into a folder; and whether both wrote the same bytes
+//   (e) a 256 px thumbnail of an icon file whose first image is a 256 px PNG (--thumbnail 256),
+//       per file, beside the desktops' thumbnail services making the same thumbnail of the same
+//       files: GNOME's thumbnail factory (its own thumbnailer for icon files) and Xfce's tumbler
+//       (its own image plugin), each timed per file by service_thumbnails.py
 //
 // wrestool and icotool come from icoutils (tests/bench_cli/setup.sh installs it); without them
 // the comparisons with them are left out and the line says how to install it.
@@ -16,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -110,6 +115,43 @@ void ratio(const char* what, std::optional<Times> ours, std::optional<Times> the
     }
     std::printf("  %-50s  %7.3f x  (CPU %.3f x)  %s\n", what, ours->wall / theirs->wall,
                 theirs->cpu > 0 ? ours->cpu / theirs->cpu : 0.0, target);
+}
+
+// A 256 px icon with a soft edge: a disc of a diagonal gradient whose alpha falls off over its
+// last few pixels.
+fixture::Image softIcon(int seed)
+{
+    constexpr int kSize = 256;
+    fixture::Image image;
+    image.png = true;
+    image.pixels = fixture::Pixels::filled(kSize, kSize, 0);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const double r = std::hypot(x + 0.5 - kSize / 2.0, y + 0.5 - kSize / 2.0);
+            const int alpha = std::clamp(int((120 - r) * 64), 0, 255);
+            image.pixels.set(x, y, uint32_t(alpha) << 24 | uint32_t((x + seed) & 0xFF) << 16 |
+                                       uint32_t(y & 0xFF) << 8 | uint32_t((x + y) / 2 & 0xFF));
+        }
+    return image;
+}
+
+// The service's median seconds per file as service_thumbnails.py prints it, run under `prefix`
+// (a shell command line the script's own line is appended to); nullopt when it fails.
+std::optional<double> serviceSeconds(const std::string& prefix, const std::string& service,
+                                     const std::vector<std::string>& files)
+{
+    std::string command = prefix + " python3 " + GLYPH_SERVICE_SCRIPT + " " + service;
+    for (const std::string& f : files)
+        command += " '" + f + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return std::nullopt;
+    char line[128] = {};
+    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+    const int status = ::pclose(pipe);
+    if (!read || status != 0)
+        return std::nullopt;
+    return std::atof(line);
 }
 
 fixture::Image picture(int size, int seed)
@@ -217,6 +259,40 @@ int main(int argc, char** argv)
     } else {
         std::printf("\n");
     }
+
+    // (e): 21 icon files (the first warms each service and is left out of its median).
+    std::vector<std::string> icons;
+    for (int k = 0; k < 21; ++k) {
+        icons.push_back(dir + "/soft" + std::to_string(k) + ".ico");
+        fixture::writeFile(icons.back(), fixture::buildIco({softIcon(k)}).bytes);
+    }
+    std::vector<double> perFile;
+    for (size_t k = 0; k < icons.size(); ++k) {
+        const std::string out = dir + "/thumb" + std::to_string(k) + ".png";
+        ::unlink(out.c_str());
+        if (const auto t = timeProcess({tool, "--thumbnail", "256", icons[k], out}); t && k > 0)
+            perFile.push_back(t->wall);
+    }
+    auto shown = [](std::optional<double> seconds) {
+        char text[32] = "failed";
+        if (seconds)
+            std::snprintf(text, sizeof text, "%.2f ms", *seconds * 1e3);
+        return std::string(text);
+    };
+    std::sort(perFile.begin(), perFile.end());
+    std::printf("(e) a 256 px thumbnail of an icon file whose first image is a 256 px PNG, per file:"
+                "\n  glyphbrowser-extract --thumbnail 256  %s\n",
+                shown(perFile.empty() ? std::nullopt
+                                      : std::optional<double>(perFile[perFile.size() / 2]))
+                    .c_str());
+    // The services write into a cache of their own: a fresh one, so that nothing is skipped.
+    const std::string cache = "XDG_CACHE_HOME='" + dir + "/cache' ";
+    const auto gnome = serviceSeconds(cache, "gnome", icons);
+    const auto xfce = serviceSeconds(cache + "dbus-run-session -- sh -c '" + GLYPH_TUMBLERD +
+                                         " >/dev/null 2>&1 & sleep 1; exec \"$0\" \"$@\"'",
+                                     "xfce", icons);
+    std::printf("  GNOME thumbnail factory               %s\n", shown(gnome).c_str());
+    std::printf("  Xfce tumbler (D-Bus request to Ready) %s\n", shown(xfce).c_str());
 
     if (!keep)
         timeProcess({"rm", "-rf", dir});

@@ -4,11 +4,14 @@
 
 #include "tests/fixtures/AttackFixtures.h"
 #include "tests/fixtures/IconFixtureBuilder.h"
+#include "tests/fixtures/PngWriter.h"
 
 #include <QBuffer>
 #include <QImage>
 
+#include <algorithm>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 
@@ -193,6 +196,34 @@ int main(int argc, char** argv) {
         Image raw;
         raw.raw = bytes;
         out(std::string("png-") + name + ".ico", buildIco({raw}).bytes);
+    }
+
+    // PNGs of every colour type and bit depth, interlaced or not, with every filter in use (and
+    // a transparency chunk where the type takes one) and with each filter alone: seeds that reach
+    // each of the decoder's un-filtering and conversion paths.
+    {
+        std::mt19937 random(11);
+        const std::pair<int, std::vector<int>> formats[] = {
+            {0, {1, 2, 4, 8, 16}}, {2, {8, 16}}, {3, {1, 2, 4, 8}}, {4, {8, 16}}, {6, {8, 16}}};
+        for (const auto& [type, depths] : formats)
+            for (int depth : depths)
+                for (bool adam7 : {false, true}) {
+                    const rawpng::Image image{13, 7, depth, type, adam7,
+                                           type == 3 ? std::min(1 << depth, 5) : 0};
+                    const std::string name = "png-type" + std::to_string(type) + "-"
+                                             + std::to_string(depth) + (adam7 ? "-adam7" : "");
+                    std::vector<rawpng::Chunk> all = rawpng::chunksOf(image, image.rows(random, {0, 1, 2, 3, 4}));
+                    const rawpng::Bytes transparency = type == 0   ? rawpng::Bytes{0, 1}
+                                                    : type == 2 ? rawpng::Bytes{0, 1, 0, 2, 0, 3}
+                                                    : type == 3 ? rawpng::Bytes{0x00, 0x80}
+                                                                : rawpng::Bytes{};
+                    if (!transparency.empty())
+                        all.insert(all.end() - 2, rawpng::Chunk{"tRNS", transparency});
+                    out(name + "-filters-all.png", rawpng::serialise(all));
+                    for (uint8_t filter = 1; filter <= 4 && !adam7; ++filter)
+                        out(name + "-filter" + std::to_string(filter) + ".png",
+                            rawpng::serialise(rawpng::chunksOf(image, image.rows(random, {filter}))));
+                }
     }
 
     // PNGs the decoder sees other paths of: interlaced rows of 8 and 16 bits (sizes that leave

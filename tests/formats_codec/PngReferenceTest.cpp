@@ -5,6 +5,7 @@
 // decode the same pixels or both refuse.
 
 #include "platform/shell/formats/PngCodec.h"
+#include "tests/fixtures/PngWriter.h"
 #include "tests/png_reference/SpngReference.h"
 
 #include <QTest>
@@ -18,145 +19,13 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void put32(Bytes& out, uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(uint8_t(v >> shift));
-}
-
-struct Chunk {
-    std::string type;
-    Bytes data;
-    bool badCrc = false;
-};
-
-// A PNG as a list of chunks, written with their lengths and CRCs.
-Bytes serialise(const std::vector<Chunk>& chunks)
-{
-    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    for (const Chunk& c : chunks) {
-        put32(out, uint32_t(c.data.size()));
-        const size_t start = out.size();
-        out.insert(out.end(), c.type.begin(), c.type.end());
-        out.insert(out.end(), c.data.begin(), c.data.end());
-        put32(out, uint32_t(crc32(0, out.data() + start, uInt(out.size() - start)))
-                       + (c.badCrc ? 1 : 0));
-    }
-    return out;
-}
-
-Bytes zlibStream(const Bytes& raw)
-{
-    uLongf size = compressBound(uLong(raw.size()));
-    Bytes out(size);
-    compress2(out.data(), &size, raw.data(), uLong(raw.size()), 6);
-    out.resize(size);
-    return out;
-}
-
-// An image of random samples with random filters, its chunks editable before it is written.
-struct Image {
-    uint32_t width, height;
-    int depth, colourType;
-    bool interlaced;
-    int paletteEntries = 0;
-
-    int channels() const
-    {
-        return colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
-    }
-
-    // The raw rows (every pass's, each with its filter byte), the filters chosen at random among
-    // `filters` and applied for real (a decoder must undo them).
-    Bytes rows(std::mt19937& random, const std::vector<uint8_t>& filters) const
-    {
-        struct Pass {
-            uint32_t x, y, dx, dy;
-        };
-        const std::vector<Pass> passes =
-            interlaced ? std::vector<Pass>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
-                                           {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}
-                       : std::vector<Pass>{{0, 0, 1, 1}};
-        const size_t bpp = size_t(std::max(1, channels() * depth / 8));
-        Bytes out;
-        for (const Pass& p : passes) {
-            const uint64_t w = width > p.x ? (width - p.x + p.dx - 1) / p.dx : 0;
-            const uint64_t h = height > p.y ? (height - p.y + p.dy - 1) / p.dy : 0;
-            if (!w || !h)
-                continue;
-            const size_t rowBytes = size_t((w * channels() * depth + 7) / 8);
-            Bytes previous(rowBytes, 0);
-            for (uint64_t y = 0; y < h; ++y) {
-                Bytes row(rowBytes);
-                for (uint8_t& b : row)
-                    b = uint8_t(random());
-                if (colourType == 3 && depth == 8)
-                    for (uint8_t& b : row)
-                        b = uint8_t(b % (paletteEntries + 2)); // some indices past the palette
-                const uint8_t filter = filters[random() % filters.size()];
-                out.push_back(filter);
-                for (size_t i = 0; i < rowBytes; ++i) {
-                    const int a = i >= bpp ? row[i - bpp] : 0, b = previous[i],
-                              c = i >= bpp ? previous[i - bpp] : 0;
-                    int predictor = 0;
-                    switch (filter) {
-                    case 1:
-                        predictor = a;
-                        break;
-                    case 2:
-                        predictor = b;
-                        break;
-                    case 3:
-                        predictor = (a + b) / 2;
-                        break;
-                    case 4: {
-                        const int pa = std::abs(b - c), pb = std::abs(a - c),
-                                  pc = std::abs(a + b - 2 * c);
-                        predictor = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-                        break;
-                    }
-                    default:
-                        break;
-                    }
-                    out.push_back(uint8_t(row[i] - predictor));
-                }
-                previous = row;
-            }
-        }
-        return out;
-    }
-
-    Bytes header() const
-    {
-        Bytes h;
-        put32(h, width);
-        put32(h, height);
-        h.insert(h.end(), {uint8_t(depth), uint8_t(colourType), 0, 0, uint8_t(interlaced ? 1 : 0)});
-        return h;
-    }
-};
-
-Bytes palette(int entries)
-{
-    Bytes p;
-    for (int i = 0; i < entries; ++i)
-        p.insert(p.end(), {uint8_t(i * 7), uint8_t(255 - i), uint8_t(i * 31)});
-    return p;
-}
-
-// The chunks of a well-formed file of `image`: IHDR, PLTE for palette images, the image data in
-// one IDAT, IEND.
-std::vector<Chunk> chunksOf(const Image& image, const Bytes& rows)
-{
-    std::vector<Chunk> chunks{{"IHDR", image.header()}};
-    if (image.colourType == 3)
-        chunks.push_back({"PLTE", palette(image.paletteEntries)});
-    chunks.push_back({"IDAT", zlibStream(rows)});
-    chunks.push_back({"IEND", {}});
-    return chunks;
-}
+using fixture::rawpng::Bytes;
+using fixture::rawpng::Chunk;
+using fixture::rawpng::chunksOf;
+using fixture::rawpng::Image;
+using fixture::rawpng::palette;
+using fixture::rawpng::serialise;
+using fixture::rawpng::zlibStream;
 
 size_t indexOf(const std::vector<Chunk>& chunks, const std::string& type)
 {

@@ -44,11 +44,12 @@ bool readAll(int fd, std::string& bytes, off_t size)
     return true;
 }
 
-// Writes `bytes` as the whole file; false with errno set.
+// Writes `bytes` as the whole file; false with errno set. Nothing is synced to the disk: the
+// thumbnail service reads the file at once through the handle it keeps open, and a sync would
+// only wait for every other program's dirty data on the same file system.
 bool replaceContents(int fd, std::string_view bytes)
 {
-    return writeAllAt(fd, bytes, 0) && ::ftruncate(fd, off_t(bytes.size())) == 0
-           && ::fsync(fd) == 0;
+    return writeAllAt(fd, bytes, 0) && ::ftruncate(fd, off_t(bytes.size())) == 0;
 }
 
 bool createNew(const std::string& path, std::string_view bytes, std::string& error)
@@ -59,7 +60,7 @@ bool createNew(const std::string& path, std::string_view bytes, std::string& err
         error = systemError("cannot create " + path, errno);
         return false;
     }
-    if (writeAll(file.get(), bytes) && ::fsync(file.get()) == 0) {
+    if (writeAll(file.get(), bytes)) {
         if (file.close())
             return true;
         error = systemError("cannot write " + path, errno);

@@ -73,11 +73,18 @@ uint64_t pixelWeight(const PngImageHeader& h)
     return (h.bitDepth == 16 ? 2 : 1) * (h.interlaced ? 2 : 1);
 }
 
-// What un-filtering a byte of a row costs, by the row's filter (none, sub, up, average, Paeth).
-uint64_t filterWeight(uint8_t filter)
+// What un-filtering a byte of a row costs, by the row's filter (none, sub, up, average, Paeth) and
+// the bytes of a pixel: average and Paeth wait for the pixel to the left, so rows of small pixels
+// cost more per byte.
+uint64_t filterWeight(uint8_t filter, size_t bytesPerPixel)
 {
-    constexpr std::array<uint64_t, 5> kWeights = {0, 1, 1, 1, 2};
-    return filter < kWeights.size() ? kWeights[filter] : kWeights.back();
+    constexpr std::array<uint64_t, 5> kOneByte = {0, 1, 1, 2, 3};
+    constexpr std::array<uint64_t, 5> kTwoOrThree = {0, 1, 1, 1, 2};
+    constexpr std::array<uint64_t, 5> kFourOrMore = {0, 1, 1, 1, 1};
+    const auto& weights = bytesPerPixel == 1  ? kOneByte
+                          : bytesPerPixel < 4 ? kTwoOrThree
+                                              : kFourOrMore;
+    return filter < weights.size() ? weights[filter] : weights.back();
 }
 
 // Whether chunks' CRCs and the image data's checksum are checked: always, but in the fuzzing
@@ -355,9 +362,9 @@ std::optional<ArgbPixels> readPng(const ByteSource& source, ByteRange image)
             const uint64_t count = std::min<uint64_t>(2, sub.height - y);
             const uint8_t filter = at[0];
             const uint8_t nextFilter = count == 2 ? at[1 + rowBytes] : 0;
-            if (!source.charge(Work::ByteFiltered, rowBytes, filterWeight(filter))
+            if (!source.charge(Work::ByteFiltered, rowBytes, filterWeight(filter, step))
                 || (count == 2
-                    && !source.charge(Work::ByteFiltered, rowBytes, filterWeight(nextFilter))))
+                    && !source.charge(Work::ByteFiltered, rowBytes, filterWeight(nextFilter, step))))
                 return std::nullopt;
             const std::span<uint8_t> row(at + 1, rowBytes);
             const std::span<const uint8_t> above(previous, rowBytes);

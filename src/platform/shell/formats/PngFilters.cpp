@@ -1,20 +1,14 @@
 #include "platform/shell/formats/PngFilters.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <emmintrin.h>
+#include <type_traits>
 
 namespace glyph {
 namespace {
 
 enum Filter : uint8_t { kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4 };
-
-// The scalar forms, for any pixel size.
-void subBytes(uint8_t* row, size_t n, size_t bpp)
-{
-    for (size_t i = bpp; i < n; ++i)
-        row[i] = uint8_t(row[i] + row[i - bpp]);
-}
 
 void upBytes(uint8_t* row, const uint8_t* above, size_t n)
 {
@@ -29,18 +23,94 @@ void upBytes(uint8_t* row, const uint8_t* above, size_t n)
         row[i] = uint8_t(row[i] + above[i]);
 }
 
+// The Paeth predictor of a byte from its left (a), upper (b) and upper-left (c) neighbours, in a
+// form without branches that keeps the chain from one byte to the next short (the value the
+// definition's distances give, ties included): with t = 3c - a - b, the smaller of a and b when
+// the larger is at most t, else the larger when t is at most the smaller, else c.
+inline int paethPredictor(int a, int b, int c)
+{
+    // One comparison for both the smaller and the larger, so that the compiler selects rather than
+    // branches: on varied data a branch here is mispredicted half the time.
+    const int t = 3 * c - a - b;
+    const bool aBelowB = a < b;
+    const int low = aBelowB ? a : b, high = aBelowB ? b : a;
+    const int lowOrC = high <= t ? low : c;
+    return t <= low ? high : lowOrC;
+}
+
+// The scalar forms, for pixels of one or two bytes (grey, palette, grey and alpha, and the depths
+// below 8, whose filters work on whole bytes): one chain per byte of a pixel, the left neighbours
+// kept in registers rather than read back from the row just written.
+template <size_t Bpp> void subScalar(uint8_t* row, size_t n)
+{
+    uint8_t a[Bpp] = {};
+    for (size_t i = 0; i < n; i += Bpp)
+#pragma GCC unroll 2
+        for (size_t k = 0; k < Bpp; ++k)
+            row[i + k] = a[k] = uint8_t(row[i + k] + a[k]);
+}
+
+template <size_t Bpp> void averageScalar(uint8_t* row, const uint8_t* above, size_t n)
+{
+    unsigned a[Bpp] = {};
+    for (size_t i = 0; i < n; i += Bpp)
+#pragma GCC unroll 2
+        for (size_t k = 0; k < Bpp; ++k)
+            row[i + k] = uint8_t(a[k] = uint8_t(row[i + k] + ((a[k] + above[i + k]) >> 1)));
+}
+
+template <size_t Bpp> void paethScalar(uint8_t* row, const uint8_t* above, size_t n)
+{
+    int a[Bpp] = {}, c[Bpp] = {};
+    for (size_t i = 0; i < n; i += Bpp)
+#pragma GCC unroll 2
+        for (size_t k = 0; k < Bpp; ++k) {
+            const int b = above[i + k];
+            row[i + k] = uint8_t(a[k] = uint8_t(row[i + k] + paethPredictor(a[k], b, c[k])));
+            c[k] = b;
+        }
+}
+
+// Two consecutive Paeth rows a pixel apart (see paethPixelPair below), scalar.
+template <size_t Bpp>
+void paethScalarPair(uint8_t* upper, uint8_t* lower, const uint8_t* above, size_t n)
+{
+    int upperA[Bpp] = {}, upperC[Bpp] = {}, lowerA[Bpp] = {}, lowerC[Bpp] = {};
+    for (size_t k = 0; k < Bpp; ++k) {
+        upperC[k] = above[k];
+        upper[k] = uint8_t(upperA[k] = uint8_t(upper[k] + paethPredictor(0, above[k], 0)));
+    }
+    for (size_t i = Bpp; i < n; i += Bpp)
+#pragma GCC unroll 2
+        for (size_t k = 0; k < Bpp; ++k) {
+            const size_t j = i - Bpp + k;
+            lower[j] = uint8_t(
+                lowerA[k] = uint8_t(lower[j] + paethPredictor(lowerA[k], upperA[k], lowerC[k])));
+            lowerC[k] = upperA[k];
+            const int b = above[i + k];
+            upper[i + k] = uint8_t(
+                upperA[k] = uint8_t(upper[i + k] + paethPredictor(upperA[k], b, upperC[k])));
+            upperC[k] = b;
+        }
+    for (size_t k = 0; k < Bpp; ++k) {
+        const size_t j = n - Bpp + k;
+        lower[j] = uint8_t(lower[j] + paethPredictor(lowerA[k], upperA[k], lowerC[k]));
+    }
+}
+
+// The general forms, for a row that is not whole pixels (never in a valid image's rows).
+void subBytes(uint8_t* row, size_t n, size_t bpp)
+{
+    for (size_t i = bpp; i < n; ++i)
+        row[i] = uint8_t(row[i] + row[i - bpp]);
+}
+
 void averageBytes(uint8_t* row, const uint8_t* above, size_t n, size_t bpp)
 {
     for (size_t i = 0; i < n; ++i) {
         const unsigned left = i >= bpp ? row[i - bpp] : 0;
         row[i] = uint8_t(row[i] + ((left + above[i]) >> 1));
     }
-}
-
-uint8_t paethPredictor(int a, int b, int c)
-{
-    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-    return uint8_t(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
 }
 
 void paethBytes(uint8_t* row, const uint8_t* above, size_t n, size_t bpp)
@@ -57,15 +127,48 @@ void paethBytes(uint8_t* row, const uint8_t* above, size_t n, size_t bpp)
 // of their own size, never past the row.
 template <size_t Bpp> __m128i loadPixel(const uint8_t* p)
 {
+    // Whole words read into registers: a partial copy into a wider variable would go through
+    // memory and stall each pixel on the store before it.
     uint64_t v = 0;
-    std::memcpy(&v, p, Bpp);
+    if constexpr (Bpp == 3) {
+        uint16_t low = 0;
+        std::memcpy(&low, p, 2);
+        v = low | uint64_t(p[2]) << 16;
+    } else if constexpr (Bpp == 4) {
+        uint32_t word = 0;
+        std::memcpy(&word, p, 4);
+        v = word;
+    } else if constexpr (Bpp == 6) {
+        uint32_t low = 0;
+        uint16_t high = 0;
+        std::memcpy(&low, p, 4);
+        std::memcpy(&high, p + 4, 2);
+        v = low | uint64_t(high) << 32;
+    } else {
+        static_assert(Bpp == 8);
+        std::memcpy(&v, p, 8);
+    }
     return _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(v)), _mm_setzero_si128());
 }
 
 template <size_t Bpp> void storePixel(uint8_t* p, __m128i lanes)
 {
     const uint64_t v = uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(lanes, lanes)));
-    std::memcpy(p, &v, Bpp);
+    if constexpr (Bpp == 3) {
+        const uint16_t low = uint16_t(v);
+        std::memcpy(p, &low, 2);
+        p[2] = uint8_t(v >> 16);
+    } else if constexpr (Bpp == 4) {
+        const uint32_t word = uint32_t(v);
+        std::memcpy(p, &word, 4);
+    } else if constexpr (Bpp == 6) {
+        const uint32_t low = uint32_t(v);
+        const uint16_t high = uint16_t(v >> 32);
+        std::memcpy(p, &low, 4);
+        std::memcpy(p + 4, &high, 2);
+    } else {
+        std::memcpy(p, &v, 8);
+    }
 }
 
 // `yes` where `mask` is set, `no` elsewhere.
@@ -150,16 +253,65 @@ void paethPixelPair(uint8_t* upper, uint8_t* lower, const uint8_t* above, size_t
                     paethPixel(loadPixel<Bpp>(lower + n - Bpp), lowerA, upperA, lowerC));
 }
 
-// The filter with the pixel size as a constant: one of 3, 4, 6 or 8.
+// The filter (sub, average or Paeth) with the pixel size as a constant: 1 or 2 bytes in scalar
+// form, 3, 4, 6 or 8 in vector form.
 template <size_t Bpp>
 void unfilterPixels(uint8_t filter, uint8_t* row, const uint8_t* above, size_t n)
 {
-    if (filter == kSub)
-        subPixels<Bpp>(row, n);
-    else if (filter == kAverage)
-        averagePixels<Bpp>(row, above, n);
+    if constexpr (Bpp <= 2) {
+        if (filter == kSub)
+            subScalar<Bpp>(row, n);
+        else if (filter == kAverage)
+            averageScalar<Bpp>(row, above, n);
+        else
+            paethScalar<Bpp>(row, above, n);
+    } else {
+        if (filter == kSub)
+            subPixels<Bpp>(row, n);
+        else if (filter == kAverage)
+            averagePixels<Bpp>(row, above, n);
+        else
+            paethPixels<Bpp>(row, above, n);
+    }
+}
+
+template <size_t Bpp>
+void unfilterPaethPair(uint8_t* upper, uint8_t* lower, const uint8_t* above, size_t n)
+{
+    if constexpr (Bpp <= 2)
+        paethScalarPair<Bpp>(upper, lower, above, n);
     else
-        paethPixels<Bpp>(row, above, n);
+        paethPixelPair<Bpp>(upper, lower, above, n);
+}
+
+// Calls `run` with the pixel size as a constant; false for a size without its own forms, or a
+// row that is not whole pixels.
+template <typename Run> bool withPixelSize(size_t bpp, size_t n, Run run)
+{
+    if (n % bpp != 0)
+        return false;
+    switch (bpp) {
+    case 1:
+        run(std::integral_constant<size_t, 1>());
+        return true;
+    case 2:
+        run(std::integral_constant<size_t, 2>());
+        return true;
+    case 3:
+        run(std::integral_constant<size_t, 3>());
+        return true;
+    case 4:
+        run(std::integral_constant<size_t, 4>());
+        return true;
+    case 6:
+        run(std::integral_constant<size_t, 6>());
+        return true;
+    case 8:
+        run(std::integral_constant<size_t, 8>());
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -178,24 +330,8 @@ bool unfilterRow(uint8_t filter, std::span<uint8_t> row, std::span<const uint8_t
         upBytes(p, above, n);
         return true;
     }
-    if (n % bpp == 0) {
-        switch (bpp) {
-        case 3:
-            unfilterPixels<3>(filter, p, above, n);
-            return true;
-        case 4:
-            unfilterPixels<4>(filter, p, above, n);
-            return true;
-        case 6:
-            unfilterPixels<6>(filter, p, above, n);
-            return true;
-        case 8:
-            unfilterPixels<8>(filter, p, above, n);
-            return true;
-        default:
-            break;
-        }
-    }
+    if (withPixelSize(bpp, n, [&](auto size) { unfilterPixels<size()>(filter, p, above, n); }))
+        return true;
     if (filter == kSub)
         subBytes(p, n, bpp);
     else if (filter == kAverage)
@@ -209,24 +345,10 @@ bool unfilterRows(uint8_t filter, std::span<uint8_t> row, uint8_t nextFilter,
                   std::span<uint8_t> next, std::span<const uint8_t> previous, size_t bpp)
 {
     const size_t n = row.size();
-    if (filter == kPaeth && nextFilter == kPaeth && n > 0 && n % bpp == 0) {
-        switch (bpp) {
-        case 3:
-            paethPixelPair<3>(row.data(), next.data(), previous.data(), n);
-            return true;
-        case 4:
-            paethPixelPair<4>(row.data(), next.data(), previous.data(), n);
-            return true;
-        case 6:
-            paethPixelPair<6>(row.data(), next.data(), previous.data(), n);
-            return true;
-        case 8:
-            paethPixelPair<8>(row.data(), next.data(), previous.data(), n);
-            return true;
-        default:
-            break;
-        }
-    }
+    if (filter == kPaeth && nextFilter == kPaeth && n > 0 && withPixelSize(bpp, n, [&](auto size) {
+            unfilterPaethPair<size()>(row.data(), next.data(), previous.data(), n);
+        }))
+        return true;
     return unfilterRow(filter, row, previous, bpp) && unfilterRow(nextFilter, next, row, bpp);
 }
 
