@@ -364,7 +364,8 @@ std::optional<ArgbPixels> readPng(const ByteSource& source, ByteRange image)
             const uint8_t nextFilter = count == 2 ? at[1 + rowBytes] : 0;
             if (!source.charge(Work::ByteFiltered, rowBytes, filterWeight(filter, step))
                 || (count == 2
-                    && !source.charge(Work::ByteFiltered, rowBytes, filterWeight(nextFilter, step))))
+                    && !source.charge(Work::ByteFiltered, rowBytes,
+                                      filterWeight(nextFilter, step))))
                 return std::nullopt;
             const std::span<uint8_t> row(at + 1, rowBytes);
             const std::span<const uint8_t> above(previous, rowBytes);
