@@ -2,8 +2,8 @@
 // The file the tests of the icon as the file holds it work on: a PE file of three icons. Icon 1
 // holds bitmaps of every depth (1, 4, 8, 16, 24 and 32 bits), PNGs of 64 and 256 pixels and one
 // image that is no image; icon 2, a named group, a 32-bit bitmap and an 8-bit one; icon 3 only
-// images that cannot be shown. The pictures are the screen pattern, which no widget draws, so
-// that the end-to-end tests find them on the screen.
+// an image that cannot be shown. The pictures are the screen pattern (icon 2's mirrored), which
+// no widget draws, so that the end-to-end tests find them on the screen.
 
 #include "tests/e2e/ScreenPattern.h"
 #include "tests/fixtures/IconFixtureBuilder.h"
@@ -46,6 +46,17 @@ inline fixture::Pixels seeThrough(int side)
     return p;
 }
 
+// The pattern mirrored left to right: another picture, found apart from the pattern.
+inline fixture::Pixels mirrored(int side)
+{
+    const fixture::Pixels p = screen_pattern::pattern(side);
+    fixture::Pixels m = p;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            m.set(x, y, p.at(side - 1 - x, y));
+    return m;
+}
+
 inline fixture::Image junk()
 {
     fixture::Image i = image(fixture::Pixels::filled(32, 32, 0xFF000000), 8);
@@ -55,11 +66,14 @@ inline fixture::Image junk()
 
 inline std::vector<fixture::Image> firstIcon()
 {
+    // The views show image 6 (the deepest 32 x 32) and image 2 (the deepest 16 x 16); the largest
+    // is image 9.
     return {image(twoColours(16), 1),
             image(screen_pattern::pattern(16), 4),
             image(screen_pattern::pattern(32), 8),
             image(screen_pattern::pattern(32), 16),
             image(screen_pattern::pattern(24), 24),
+            image(screen_pattern::pattern(32), 32),
             image(seeThrough(48), 32),
             image(screen_pattern::pattern(64), 32, true),
             image(seeThrough(256), 32, true),
@@ -68,7 +82,7 @@ inline std::vector<fixture::Image> firstIcon()
 
 inline std::vector<fixture::Image> secondIcon()
 {
-    return {image(screen_pattern::pattern(32), 32), image(screen_pattern::pattern(16), 8)};
+    return {image(mirrored(32), 32), image(mirrored(16), 8)};
 }
 
 inline std::vector<fixture::Image> thirdIcon()

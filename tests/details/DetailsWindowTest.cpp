@@ -69,13 +69,14 @@ private slots:
         QTest::newRow("1-bit bitmap") << 0 << 0 << QStringList{"1", "", "16 × 16", "1 ビット", "ビットマップ", bytes(first[0]), "", ""};
         QTest::newRow("4-bit bitmap, shown at 16") << 0 << 1 << QStringList{"2", "", "16 × 16", "4 ビット", "ビットマップ", bytes(first[1]), "16 × 16", ""};
         QTest::newRow("8-bit bitmap") << 0 << 2 << QStringList{"3", "", "32 × 32", "8 ビット", "ビットマップ", bytes(first[2]), "", ""};
-        QTest::newRow("16-bit bitmap, shown at 32") << 0 << 3 << QStringList{"4", "", "32 × 32", "16 ビット", "ビットマップ", bytes(first[3]), "32 × 32", ""};
+        QTest::newRow("16-bit bitmap") << 0 << 3 << QStringList{"4", "", "32 × 32", "16 ビット", "ビットマップ", bytes(first[3]), "", ""};
         QTest::newRow("24-bit bitmap") << 0 << 4 << QStringList{"5", "", "24 × 24", "24 ビット", "ビットマップ", bytes(first[4]), "", ""};
-        QTest::newRow("32-bit bitmap") << 0 << 5 << QStringList{"6", "", "48 × 48", "32 ビット", "ビットマップ", bytes(first[5]), "", ""};
-        QTest::newRow("64 px PNG") << 0 << 6 << QStringList{"7", "", "64 × 64", "32 ビット", "PNG", bytes(first[6]), "", ""};
-        QTest::newRow("256 px PNG, drawn smaller") << 0 << 7 << QStringList{"8", "", "256 × 256", "32 ビット", "PNG", bytes(first[7]), "", "128 × 128 に縮小して表示"};
-        QTest::newRow("no image") << 0 << 8 << QStringList{"9", "", "-", "-", "-", "80", "", "表示できません: このプログラムが読める画像形式ではありません"};
-        QTest::newRow("icon 2, shown at both sizes") << 1 << 0 << QStringList{"1", "", "32 × 32", "32 ビット", "ビットマップ", bytes(details_fixture::secondIcon()[0]), "32 × 32", ""};
+        QTest::newRow("32-bit bitmap, shown at 32") << 0 << 5 << QStringList{"6", "", "32 × 32", "32 ビット", "ビットマップ", bytes(first[5]), "32 × 32", ""};
+        QTest::newRow("32-bit bitmap with alpha") << 0 << 6 << QStringList{"7", "", "48 × 48", "32 ビット", "ビットマップ", bytes(first[6]), "", ""};
+        QTest::newRow("64 px PNG") << 0 << 7 << QStringList{"8", "", "64 × 64", "32 ビット", "PNG", bytes(first[7]), "", ""};
+        QTest::newRow("256 px PNG, drawn smaller") << 0 << 8 << QStringList{"9", "", "256 × 256", "32 ビット", "PNG", bytes(first[8]), "", "128 × 128 に縮小して表示"};
+        QTest::newRow("no image") << 0 << 9 << QStringList{"10", "", "-", "-", "-", "80", "", "表示できません: 対応していない画像形式です"};
+        QTest::newRow("icon 2, shown at 32") << 1 << 0 << QStringList{"1", "", "32 × 32", "32 ビット", "ビットマップ", bytes(details_fixture::secondIcon()[0]), "32 × 32", ""};
         QTest::newRow("icon 2, 8-bit, shown at 16") << 1 << 1 << QStringList{"2", "", "16 × 16", "8 ビット", "ビットマップ", bytes(details_fixture::secondIcon()[1]), "16 × 16", ""};
     }
 
@@ -85,7 +86,7 @@ private slots:
         QFETCH(int, row);
         QFETCH(QStringList, texts);
         glyph::IconDetailsWindow window(this->icon(size_t(icon)), nullptr);
-        QCOMPARE(window.Images->rowCount(), icon == 0 ? 9 : 2);
+        QCOMPARE(window.Images->rowCount(), icon == 0 ? 10 : 2);
         QCOMPARE(rowTexts(window, row), texts);
         // Drawn at its own size, or at most 128 pixels; nothing for an image that cannot be shown.
         const QPixmap drawn = picture(window, row);
@@ -102,13 +103,13 @@ private slots:
     {
         glyph::IconDetailsWindow first(icon(0), nullptr);
         QCOMPARE(first.windowTitle(), QStringLiteral("アイコンの詳細 - icons-1"));
-        QCOMPARE(first.Summary->text(), QStringLiteral("icons.exe のアイコン 1 (グループ #1): 9 個のイメージ"));
+        QCOMPARE(first.Summary->text(), QStringLiteral("icons.exe のアイコン 1 (グループ #1): 10 個のイメージ"));
         glyph::IconDetailsWindow third(icon(2), nullptr);
         QCOMPARE(third.Summary->text(), QStringLiteral("icons.exe のアイコン 3 (グループ #3): 1 個のイメージ"));
-        QCOMPARE(rowTexts(third, 0).last(), QStringLiteral("表示できません: このプログラムが読める画像形式ではありません"));
+        QCOMPARE(rowTexts(third, 0).last(), QStringLiteral("表示できません: 対応していない画像形式です"));
     }
 
-    // The 48 px bitmap's top-left quarter is transparent: there the picture shows the background,
+    // The 48 px bitmap's (image 7's) top-left quarter is transparent: there the picture shows the background,
     // elsewhere the image.
     void backgrounds_data()
     {
@@ -132,7 +133,7 @@ private slots:
         QCOMPARE(window.Background->itemText(2), QStringLiteral("暗い"));
         window.Background->setCurrentIndex(choice == 0 ? 2 : 0); // another one first
         window.Background->setCurrentIndex(choice);
-        const QImage drawn = picture(window, 5).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage drawn = picture(window, 6).toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(drawn.pixel(0, 0), corner);
         QCOMPARE(drawn.pixel(8, 0), second);
         const fixture::Pixels pattern = details_fixture::seeThrough(48);
@@ -145,8 +146,8 @@ private slots:
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("proposed");
         QTest::newRow("1-bit bitmap") << 0 << "icons-1-16x16-1.png";
-        QTest::newRow("32-bit bitmap with alpha") << 5 << "icons-1-48x48-32.png";
-        QTest::newRow("256 px PNG") << 7 << "icons-1-256x256-32.png";
+        QTest::newRow("32-bit bitmap with alpha") << 6 << "icons-1-48x48-32.png";
+        QTest::newRow("256 px PNG") << 8 << "icons-1-256x256-32.png";
     }
 
     void saveImage()
@@ -182,10 +183,10 @@ private slots:
         glyph::IconDetailsWindow window(icon(0), nullptr);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.Images->selectRow(5);
+        window.Images->selectRow(6);
         QGuiApplication::clipboard()->clear();
         window.CopyImage->click();
-        const QImage expected = glyph::toQImage(*window.images()[5].pixels, QImage::Format_ARGB32);
+        const QImage expected = glyph::toQImage(*window.images()[6].pixels, QImage::Format_ARGB32);
         QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_ARGB32), expected);
 
         window.Images->selectRow(1);
@@ -197,7 +198,7 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_ARGB32),
                  glyph::toQImage(*window.images()[1].pixels, QImage::Format_ARGB32));
 
-        window.Images->selectRow(8);
+        window.Images->selectRow(9);
         QVERIFY(!window.SaveImage->isEnabled());
         QVERIFY(!window.CopyImage->isEnabled());
         QGuiApplication::clipboard()->setText(QStringLiteral("kept"));

@@ -334,13 +334,13 @@ private slots:
         QTest::addColumn<int>("item");
         QTest::addColumn<QString>("summary");
         QTest::addColumn<int>("rows");
-        const QString first = QStringLiteral("icons.exe のアイコン 1 (グループ #1): 9 個のイメージ");
+        const QString first = QStringLiteral("icons.exe のアイコン 1 (グループ #1): 10 個のイメージ");
         const QString second = QStringLiteral("icons.exe のアイコン 2 (グループ SECOND): 2 個のイメージ");
-        QTest::newRow("File menu, large view") << "Details1" << "ListView1" << 0 << first << 9;
+        QTest::newRow("File menu, large view") << "Details1" << "ListView1" << 0 << first << 10;
         QTest::newRow("context menu, small view") << "Details2" << "ListView2" << 1 << second << 2;
         QTest::newRow("Enter, large view") << "Enter" << "ListView1" << 1 << second << 2;
-        QTest::newRow("Enter, small view") << "Enter" << "ListView2" << 0 << first << 9;
-        QTest::newRow("double click, large view") << "double click" << "ListView1" << 0 << first << 9;
+        QTest::newRow("Enter, small view") << "Enter" << "ListView2" << 0 << first << 10;
+        QTest::newRow("double click, large view") << "double click" << "ListView1" << 0 << first << 10;
         QTest::newRow("double click, small view") << "double click" << "ListView2" << 1 << second << 2;
     }
 
@@ -382,7 +382,7 @@ private slots:
         QTest::qWait(QApplication::doubleClickInterval() + 100);
         QCOMPARE(target->Selected()->Index(), item);
         QCOMPARE(target->Items()->Item(item).Caption(), QString::number(item + 1));
-        QVERIFY(target->state() != QAbstractItemView::EditingState);
+        QVERIFY(!target->indexWidget(index)); // no editor open on it
     }
 
     // Enter on a view without a selected icon opens nothing.

@@ -75,6 +75,7 @@ void IconDetailsWindow::fillRows()
         Images->setItem(row, Bytes, cell(text.bytes, Qt::AlignRight | Qt::AlignVCenter));
         Images->setItem(row, Shown, cell(text.shown));
         Images->setItem(row, Remark, cell(text.remark));
+        Images->item(row, Remark)->setToolTip(text.remark);
     }
     drawPictures();
     Images->resizeColumnsToContents();

@@ -23,9 +23,9 @@ void paintBackdrop(QPainter& painter, QSize size, Backdrop backdrop)
     case Backdrop::Checkerboard:
         for (int y = 0; y < size.height(); y += kSquare)
             for (int x = 0; x < size.width(); x += kSquare)
-                painter.fillRect(QRect(x, y, kSquare, kSquare),
-                                 (x / kSquare + y / kSquare) % 2 ? QColor(0xCC, 0xCC, 0xCC)
-                                                                 : QColor(0xFF, 0xFF, 0xFF));
+                painter.fillRect(QRect(x, y, kSquare, kSquare), (x / kSquare + y / kSquare) % 2
+                                                                    ? QColor(0xCC, 0xCC, 0xCC)
+                                                                    : QColor(0xFF, 0xFF, 0xFF));
         return;
     }
 }

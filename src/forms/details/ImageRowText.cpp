@@ -21,11 +21,11 @@ QString pngDescription(PngError error)
     case PngError::Checksum:
         return QStringLiteral("チェックサムが合いません");
     case PngError::Chunks:
-        return QStringLiteral("チャンクの並びが PNG のものではありません");
+        return QStringLiteral("チャンクの並びが不正です");
     case PngError::Header:
         return QStringLiteral("ヘッダーの値が不正です");
     case PngError::TooLarge:
-        return QStringLiteral("このプログラムが読むには大きすぎます");
+        return QStringLiteral("大きすぎます");
     case PngError::Palette:
         return QStringLiteral("パレットが壊れているか、ありません");
     case PngError::NoImageData:
@@ -48,8 +48,7 @@ QSize drawnSize(int width, int height)
     const QSize own(std::max(width, 1), std::max(height, 1));
     if (own.width() <= kLargestDrawn && own.height() <= kLargestDrawn)
         return own;
-    return own.scaled(kLargestDrawn, kLargestDrawn, Qt::KeepAspectRatio)
-        .expandedTo(QSize(1, 1));
+    return own.scaled(kLargestDrawn, kLargestDrawn, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
 QString faultDescription(ImageFault fault)
@@ -58,13 +57,13 @@ QString faultDescription(ImageFault fault)
     case ImageProblem::None:
         return {};
     case ImageProblem::Missing:
-        return QStringLiteral("ファイルにないイメージです");
+        return QStringLiteral("ファイルにありません");
     case ImageProblem::CutShort:
         return QStringLiteral("データが途中で切れています");
     case ImageProblem::BadSignature:
         return QStringLiteral("PNG の署名が壊れています");
     case ImageProblem::NotAnImage:
-        return QStringLiteral("このプログラムが読める画像形式ではありません");
+        return QStringLiteral("対応していない画像形式です");
     case ImageProblem::OverBudget:
         return QStringLiteral("ファイルの作業量の上限を超えます");
     case ImageProblem::PngDecoder:
@@ -85,7 +84,8 @@ ImageRowText imageRowText(const StoredIconImage& image)
                                                                 : QStringLiteral("ビットマップ");
     }
     if (image.storedBytes)
-        row.bytes = QLocale(QLocale::Japanese, QLocale::Japan).toString(qulonglong(*image.storedBytes));
+        row.bytes =
+            QLocale(QLocale::Japanese, QLocale::Japan).toString(qulonglong(*image.storedBytes));
     if (image.shownLarge && image.shownSmall)
         row.shown = QStringLiteral("32 × 32 と 16 × 16");
     else if (image.shownLarge)

@@ -346,8 +346,7 @@ std::optional<glyph::IconLocation> TForm1::selectedIcon() const
     return loadedIcon(view->Selected()->ImageIndex());
 }
 
-bool TForm1::askIconSaveName(const QString& name, const QString& defaultExt,
-                             const QString& filter)
+bool TForm1::askIconSaveName(const QString& name, const QString& defaultExt, const QString& filter)
 {
     SaveDialog1->FileName = name;
     SaveDialog1->DefaultExt = defaultExt;

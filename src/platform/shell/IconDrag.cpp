@@ -36,7 +36,8 @@ QString newDragFolder()
 void dragIconOut(QObject* source, const IconLocation& icon, const QPixmap& picture)
 {
     const QByteArray png = StoredIcon(icon).largestImagePng();
-    const QString path = newDragFolder() + QLatin1Char('/') + offeredName(icon, QStringLiteral(".png"));
+    const QString path =
+        newDragFolder() + QLatin1Char('/') + offeredName(icon, QStringLiteral(".png"));
     writeFileSafely(path, [&] { return png; });
 
     auto mime = std::make_unique<QMimeData>();

@@ -24,8 +24,8 @@ StoredIcon::StoredIcon(IconLocation location) : location_(std::move(location))
         throw Exception(QStringLiteral("ファイル %1 を読み込めません (%2)")
                             .arg(fileText(), QString::fromLocal8Bit(whyNot.c_str())));
     if (location_.icon >= file_->iconCount())
-        throw Exception(QStringLiteral("ファイル %1 にアイコン %2 はありません")
-                            .arg(fileText(), number()));
+        throw Exception(
+            QStringLiteral("ファイル %1 にアイコン %2 はありません").arg(fileText(), number()));
 }
 
 StoredIcon::~StoredIcon() = default;
@@ -55,9 +55,10 @@ void StoredIcon::checkRead() const
 
 void StoredIcon::overBudget() const
 {
-    throw Exception(QStringLiteral("ファイル %1 のアイコン %2 は、ファイルの作業量の上限を超えるため"
-                                   "読み込めません")
-                        .arg(fileText(), number()));
+    throw Exception(
+        QStringLiteral("ファイル %1 のアイコン %2 は、ファイルの作業量の上限を超えるため"
+                       "読み込めません")
+            .arg(fileText(), number()));
 }
 
 IconImages StoredIcon::group()
@@ -109,8 +110,8 @@ QByteArray StoredIcon::largestImagePng()
     if (group.overBudget() || (!png && file_->work().refused != refusedBefore))
         overBudget();
     if (!pixels)
-        throw Exception(QStringLiteral("アイコン %1 には表示できるイメージがありません")
-                            .arg(number()));
+        throw Exception(
+            QStringLiteral("アイコン %1 には表示できるイメージがありません").arg(number()));
     if (!png)
         throw EOutOfResources();
     return QByteArray(png->data(), qsizetype(png->size()));
@@ -126,8 +127,8 @@ QByteArray StoredIcon::originalIcon()
     case GroupIconFile::Problem::None:
         break;
     case GroupIconFile::Problem::NoImage:
-        throw Exception(QStringLiteral("アイコン %1 のイメージはファイルにありません")
-                            .arg(number()));
+        throw Exception(
+            QStringLiteral("アイコン %1 のイメージはファイルにありません").arg(number()));
     case GroupIconFile::Problem::TooLarge:
         throw Exception(
             QStringLiteral("アイコン %1 は大きすぎて 1 つのアイコン ファイルに収まりません (4 GiB)")

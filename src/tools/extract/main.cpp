@@ -3,11 +3,11 @@
 // file's thumbnail. Links no Qt, so that it starts in milliseconds. Everything it prints or
 // writes goes out as it is made: no listing or output file is gathered whole in memory.
 
+#include "platform/shell/formats/PngOutput.h"
 #include "tools/extract/CommandLine.h"
 #include "tools/extract/IconExport.h"
 #include "tools/extract/IconListing.h"
 #include "tools/extract/OutputDirectory.h"
-#include "platform/shell/formats/PngOutput.h"
 #include "tools/extract/StandardStreams.h"
 #include "tools/extract/Thumbnail.h"
 #include "tools/extract/ThumbnailOutput.h"
@@ -333,9 +333,10 @@ private:
         if (leftOut || file_.work().refused != refusedBefore)
             return Written::LeftOut;
         for (const FailedImage& image : failed)
-            status_ = fail(1, path_ + ": image " + std::to_string(image.position) + " of icon "
-                                  + number + " cannot be decoded (" + std::string(faultCode(image.fault))
-                                  + ": " + std::string(faultText(image.fault)) + ")");
+            status_ =
+                fail(1, path_ + ": image " + std::to_string(image.position) + " of icon " + number
+                            + " cannot be decoded (" + std::string(faultCode(image.fault)) + ": "
+                            + std::string(faultText(image.fault)) + ")");
         return Written::Done;
     }
 

@@ -72,8 +72,9 @@ bool hasDamagedPngSignature(std::span<const uint8_t> head)
 bool startsAsBitmapHeader(std::span<const uint8_t> head)
 {
     const auto size = ByteReader(head).u32(0);
-    return size && (*size == 40 || *size == 52 || *size == 56 || *size == 64 || *size == 108
-                    || *size == 124);
+    return size
+           && (*size == 40 || *size == 52 || *size == 56 || *size == 64 || *size == 108
+               || *size == 124);
 }
 
 } // namespace

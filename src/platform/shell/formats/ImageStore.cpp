@@ -24,8 +24,7 @@ uint64_t pixelCount(const ImageInfo& info)
 // refusals has grown since `refusedBefore`), or the bytes were not there.
 ImageFault readFault(const ByteSource& source, uint64_t refusedBefore)
 {
-    return {source.refusals() != refusedBefore ? ImageProblem::OverBudget
-                                               : ImageProblem::CutShort};
+    return {source.refusals() != refusedBefore ? ImageProblem::OverBudget : ImageProblem::CutShort};
 }
 
 } // namespace

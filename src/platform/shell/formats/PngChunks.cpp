@@ -34,8 +34,7 @@ bool PngChunk::is(const char* name) const
     return typeIs(type, name);
 }
 
-std::optional<PngChunks> findPngChunks(const ByteSource& source, ByteRange image,
-                                       PngError* error)
+std::optional<PngChunks> findPngChunks(const ByteSource& source, ByteRange image, PngError* error)
 {
     const auto fail = [error](PngError why) -> std::optional<PngChunks> {
         if (error)

@@ -123,13 +123,14 @@ std::optional<std::vector<uint8_t>> readChunk(const ByteSource& source, const Pn
 }
 
 // Reads PLTE and tRNS into `colours`, as lenient as the reader this program has always used:
-// an error only for a file it refuses: a damaged PLTE (Checksum), one whose size is not whole entries (1 to
-// 256), a palette image's PLTE of more entries than its depth addresses (wherever it lies), a
-// PLTE after a tRNS that was taken, a palette image without a PLTE. A tRNS that does not fit its
-// image (the wrong size for its colour type, more entries than the palette, before the palette, on
-// an image with alpha), a second one, a damaged one, and any PLTE or tRNS after the image data are
-// ignored. Each PLTE overwrites the entries it holds; an index past every PLTE's entries is opaque
-// black. The other refusals are Palette errors; a chunk that cannot be read is ReadFailed.
+// an error only for a file it refuses: a damaged PLTE (Checksum), one whose size is not whole
+// entries (1 to 256), a palette image's PLTE of more entries than its depth addresses (wherever it
+// lies), a PLTE after a tRNS that was taken, a palette image without a PLTE. A tRNS that does not
+// fit its image (the wrong size for its colour type, more entries than the palette, before the
+// palette, on an image with alpha), a second one, a damaged one, and any PLTE or tRNS after the
+// image data are ignored. Each PLTE overwrites the entries it holds; an index past every PLTE's
+// entries is opaque black. The other refusals are Palette errors; a chunk that cannot be read is
+// ReadFailed.
 PngError readColours(const ByteSource& source, const PngImageHeader& h,
                      const std::vector<PngChunk>& chunks, PngColours& colours)
 {
