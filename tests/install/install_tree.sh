@@ -69,7 +69,9 @@ for page in glyphbrowser glyphbrowser-extract; do
     for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" EXAMPLES "SEE ALSO"; do
         grep -q "^\.SH \"\?$section\"\?$" "$tmp/$page.1" || fail "$page.1: no $section section"
     done
-    warnings=$(groff -man -ww -z -K utf8 "$tmp/$page.1" 2>&1 || true)
+    # On the terminal's device, as man shows the pages: glyphbrowser.1 names the Japanese menu
+    # items, which the PostScript device's fonts lack.
+    warnings=$(groff -man -ww -z -K utf8 -Tutf8 "$tmp/$page.1" 2>&1 || true)
     [ -z "$warnings" ] || fail "$page.1: groff warns: $warnings"
     LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$tmp/$page.1" >"$tmp/$page.txt" 2>/dev/null ||
         fail "$page.1 does not format"

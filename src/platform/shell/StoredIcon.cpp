@@ -136,8 +136,8 @@ QByteArray StoredIcon::originalIcon()
     }
     QByteArray bytes;
     bytes.reserve(qsizetype(ico.length()));
-    const auto copied = ico.write([&](std::string_view part) {
-        bytes.append(part.data(), qsizetype(part.size()));
+    const auto copied = ico.write([&](std::string_view piece) {
+        bytes.append(piece.data(), qsizetype(piece.size()));
         return true;
     });
     checkRead();
