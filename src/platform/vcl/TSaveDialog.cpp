@@ -1,5 +1,7 @@
 #include "platform/vcl/TSaveDialog.h"
 
+#include "platform/vcl/NameOnlyIconProvider.h"
+
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -138,8 +140,13 @@ TSaveDialog::TSaveDialog(QObject* parent) : QObject(parent) {}
 
 bool TSaveDialog::Execute()
 {
-    SaveFileDialog dialog(qobject_cast<QWidget*>(parent()), Options.testFlag(ofPathMustExist));
+    QWidget* owner = qobject_cast<QWidget*>(parent());
+    // The provider outlives the dialog, whose file list and completer ask it.
+    glyph::NameOnlyIconProvider names;
+    SaveFileDialog dialog(owner, Options.testFlag(ofPathMustExist));
     dialog.setOption(QFileDialog::DontUseNativeDialog); // before anything else builds the widgets
+    // At once, before the dialog lists a file: Qt's own provider reads files to type them.
+    dialog.setIconProvider(&names);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !Options.testFlag(ofOverwritePrompt));
