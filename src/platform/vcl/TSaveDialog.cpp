@@ -1,5 +1,6 @@
 #include "platform/vcl/TSaveDialog.h"
 
+#include "platform/vcl/FocusReturn.h"
 #include "platform/vcl/NameOnlyIconProvider.h"
 
 #include <QDialogButtonBox>
@@ -167,6 +168,7 @@ bool TSaveDialog::Execute()
 
     placeOnMonitor(dialog); // a dialog that was moved keeps its place when shown
 
+    const glyph::FocusReturn focusReturn(owner);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     const QStringList files = dialog.selectedFiles();
