@@ -67,7 +67,7 @@ double drawnShare(const QImage& screen, const QRect& pixels, char side, int dept
     return to >= from ? double(drawn) / (to - from + 1) : 0.0;
 }
 
-// The part of the control that its parents leave visible, in the window's coordinates.
+// What the control's parents leave visible of it, in the window's coordinates.
 QRect visibleInWindow(const QWidget& control)
 {
     QRect visible(control.mapTo(control.window(), QPoint(0, 0)), control.size());
