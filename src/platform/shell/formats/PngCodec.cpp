@@ -420,21 +420,16 @@ std::optional<ArgbPixels> decodePng(const ByteSource& source, ByteRange image, P
     for (const SubImage& sub : subImages(header)) {
         const size_t rowBytes = size_t(header.rowBytes(sub.width));
         const uint8_t* previous = zeros.data();
-        // Two rows at a time (the last one alone), each paid for as its filter is read.
-        for (uint64_t y = 0; y < sub.height; y += 2) {
-            const uint64_t count = std::min<uint64_t>(2, sub.height - y);
-            const uint8_t filter = at[0];
-            const uint8_t nextFilter = count == 2 ? at[1 + rowBytes] : 0;
-            if (!source.charge(Work::ByteFiltered, rowBytes, filterWeight(filter, step))
-                || (count == 2
-                    && !source.charge(Work::ByteFiltered, rowBytes,
-                                      filterWeight(nextFilter, step))))
-                return fail(PngError::OverBudget);
-            const std::span<uint8_t> row(at + 1, rowBytes);
-            const std::span<const uint8_t> above(previous, rowBytes);
-            if (count == 2 ? !unfilterRows(filter, row, nextFilter,
-                                           std::span(at + 2 + rowBytes, rowBytes), above, step)
-                           : !unfilterRow(filter, row, above, step))
+        // Sixteen rows at a time (so that runs of Paeth rows are undone together), each paid for
+        // as its filter is read.
+        for (uint64_t y = 0; y < sub.height; y += 16) {
+            const uint64_t count = std::min<uint64_t>(16, sub.height - y);
+            for (uint64_t k = 0; k < count; ++k)
+                if (!source.charge(Work::ByteFiltered, rowBytes,
+                                   filterWeight(at[k * (1 + rowBytes)], step)))
+                    return fail(PngError::OverBudget);
+            if (!unfilterRows(std::span(at, size_t(count) * (1 + rowBytes)),
+                              std::span(previous, rowBytes), step))
                 return fail(PngError::Filter);
             for (uint64_t k = 0; k < count; ++k, at += 1 + rowBytes) {
                 const uint64_t imageRow = sub.pass.y + (y + k) * sub.pass.dy;
