@@ -725,7 +725,9 @@ private slots:
         QStringList file;
         for (QAction* a : form.File1->actions())
             file << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(file, QStringList({"Bitmapとして保存(&B)...", "Iconとして保存(&I)...", "-", "終了(&X)"}));
+        // The folder gallery's command comes after the saving commands, before the separator.
+        QCOMPARE(file, QStringList({"Bitmapとして保存(&B)...", "Iconとして保存(&I)...",
+                                    "フォルダのアイコン一覧(&G)...", "-", "終了(&X)"}));
         QCOMPARE(form.Copy1->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
         QVERIFY(form.Copy2->shortcut().isEmpty());
         QStringList popup;
@@ -734,7 +736,8 @@ private slots:
         QCOMPARE(popup, QStringList({"コピー(&C)", "-", "Bitmapとして保存(&B)...", "Iconとして保存(&I)..."}));
         QCOMPARE(form.About1->text(), QStringLiteral("バージョン情報(&A)..."));
         for (QAction* a : {form.SaveAsBitmap1, form.SaveAsIcon1, form.Copy1, form.Copy2,
-                           form.SaveAsBitmap2, form.SaveAsIcon2, form.Exit1, form.About1})
+                           form.SaveAsBitmap2, form.SaveAsIcon2, form.Exit1, form.About1,
+                           form.FolderIcons1})
             QVERIFY(a->isEnabled());
     }
 

@@ -7,12 +7,14 @@
 #include "ui_Main.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <memory>
 
 namespace glyph {
 class IconRenderer;
 }
 
+class TIconGallery;
 class TImageList;
 class TSaveDialog;
 class QMenu;
@@ -58,10 +60,20 @@ public slots:
     void File1Click();
     void SaveAsIcon1Click();
     void FormShow();
+    void FolderIcons1Click();
 
 public:
     bool HasSelectedIcon() const;
     void CopyIconToClipboard(TListView* view);
+
+    // Shows icon `icon` (from 0) of the file at `path` as if the user had walked to it: the
+    // directory list opens the file's folder, the file list selects the file (which loads it, or
+    // the file is loaded as a dropped one when the list does not hold it), and the large-icon
+    // view selects the icon and takes the focus. Raises EInOutError when the folder cannot be
+    // entered.
+    void showFileIcon(const QByteArray& path, int icon);
+    // The folder gallery, while it is open.
+    TIconGallery* gallery() const;
 
 private:
     void WMDropFiles(TMessage& message);
@@ -74,6 +86,7 @@ private:
     // Gives both image lists the file's icons at any size, for screens of a higher ratio.
     void attachSharperImages(const QByteArray& file, int n);
     std::weak_ptr<glyph::IconRenderer> sharperImages_;
+    QPointer<TIconGallery> gallery_;
 };
 
 // The one main window of the run, and the About box it shows.
