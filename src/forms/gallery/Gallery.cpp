@@ -136,9 +136,10 @@ void TIconGallery::showCounts()
     else if (now.finished)
         text += stopped_ ? QStringLiteral("（中止）") : QStringLiteral("（完了）");
     CountsLabel1->setText(text);
-    if (now.finished) {
+    if (now.finished && countsTimer_.isActive()) {
         countsTimer_.stop();
         StopButton1->setEnabled(false);
+        emit scanEnded();
     }
 }
 

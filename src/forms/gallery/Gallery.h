@@ -49,6 +49,10 @@ public slots:
     void SizeComboBox1Change();
     void ShowInMainWindow1Click();
 
+signals:
+    // The scan has ended (every file read, or stopped) and what it found is shown.
+    void scanEnded();
+
 protected:
     // Escape stops a scan that is running; once none is, it closes the window.
     void reject() override;
