@@ -6,88 +6,22 @@
 // clipboard.
 
 #include "tests/selection/FormHarness.h"
+#include "tests/selection/SaveDialogScript.h"
 
 #include "platform/vcl/TFileListBox.h"
 
 #include <QAction>
 #include <QClipboard>
-#include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPushButton>
-#include <QTimer>
 
 namespace {
 
-struct Script {
-    QString typed;        // null: keep the proposed name
-    bool cancel = false;
-    QString dirOnAccept;  // a folder put in the way of the target once the dialog has accepted
-    bool copyName = false; // Ctrl+C in the name field first
-};
-
-struct Seen {
-    bool shown = false;
-    QString proposed;
-    QString directory;
-    QString nameFilter;
-    QString error;
-};
-
-QFileDialog* openFileDialog()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible())
-            return dialog;
-    return nullptr;
-}
-
-// Triggers the command and plays the script on the file dialog it shows, from inside the
-// dialog's own event loop. A dialog left open is cancelled so that the command always returns.
-Seen run(QAction* command, const Script& script)
-{
-    Seen seen;
-    QTimer::singleShot(0, [&] {
-        QFileDialog* dialog = openFileDialog();
-        if (!dialog)
-            return;
-        seen.shown = true;
-        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        auto* box = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-        if (!field || !box) {
-            seen.error = QStringLiteral("the dialog has no name field or buttons");
-            dialog->reject();
-            return;
-        }
-        seen.proposed = field->text();
-        seen.directory = dialog->directory().absolutePath();
-        seen.nameFilter = dialog->selectedNameFilter();
-        QApplication::setActiveWindow(dialog);
-        field->setFocus(Qt::OtherFocusReason);
-        if (script.copyName) {
-            field->selectAll();
-            harness::key(Qt::Key_C, Qt::ControlModifier);
-        }
-        if (script.cancel) {
-            box->button(QDialogButtonBox::Cancel)->click();
-            return;
-        }
-        if (!script.typed.isNull())
-            field->setText(script.typed);
-        if (!script.dirOnAccept.isEmpty())
-            QObject::connect(dialog, &QDialog::accepted, [path = script.dirOnAccept] { QDir().mkdir(path); });
-        box->button(QDialogButtonBox::Save)->click();
-        if (dialog->isVisible()) {
-            seen.error = QStringLiteral("the dialog stayed open");
-            dialog->reject();
-        }
-    });
-    command->trigger();
-    return seen;
-}
+using harness::run;
+using harness::Script;
+using harness::Seen;
 
 QStringList filesIn(const QString& folder)
 {

@@ -3,6 +3,7 @@
 // and written at its own size, one icon selected, standard output, several files in one run.
 
 #include "tests/extract_cli/ToolRun.h"
+#include "tests/shell/FaultyImages.h"
 #include "tests/shell/IconTestSupport.h"
 
 #include <QDir>
@@ -24,6 +25,7 @@ private slots:
     void icoFiles();
     void imageListing_data();
     void imageListing();
+    void imageReasons();
     void pngAll();
     void selection_data();
     void selection();
@@ -278,22 +280,22 @@ void ToolkitTest::imageListing_data()
     built.put16(built.at("rsrc.groupData[1].entry[1]") + 12, 999); // a missing image
     const QString pe = write("mixed.exe", built.bytes);
     const auto size = [&](size_t i) { return QByteArray::number(stored(images[i]).size()); };
-    const QByteArray mixed = "1\tMIXED\t1\t40x20x32\tpng\t" + size(0) + "\t-\t-\n"
-                             "1\tMIXED\t2\t32x32x8\tdib\t" + size(1) + "\t*\t-\n"
-                             "1\tMIXED\t3\t32x32x8\tdib\t" + size(2) + "\t-\t-\n"
-                             "1\tMIXED\t4\t16x16x4\tdib\t" + size(3) + "\t-\t*\n"
-                             "1\tMIXED\t5\t48x48x32\tdib\t" + size(4) + "\t-\t-\n"
-                             "1\tMIXED\t6\t24x24x24\tdib\t" + size(5) + "\t-\t-\n"
-                             "1\tMIXED\t7\t16x16x1\tdib\t" + size(6) + "\t-\t-\n"
-                             "1\tMIXED\t8\t-\t-\t80\t-\t-\n";
+    const QByteArray mixed = "1\tMIXED\t1\t40x20x32\tpng\t" + size(0) + "\t-\t-\t-\n"
+                             "1\tMIXED\t2\t32x32x8\tdib\t" + size(1) + "\t*\t-\t-\n"
+                             "1\tMIXED\t3\t32x32x8\tdib\t" + size(2) + "\t-\t-\t-\n"
+                             "1\tMIXED\t4\t16x16x4\tdib\t" + size(3) + "\t-\t*\t-\n"
+                             "1\tMIXED\t5\t48x48x32\tdib\t" + size(4) + "\t-\t-\t-\n"
+                             "1\tMIXED\t6\t24x24x24\tdib\t" + size(5) + "\t-\t-\t-\n"
+                             "1\tMIXED\t7\t16x16x1\tdib\t" + size(6) + "\t-\t-\t-\n"
+                             "1\tMIXED\t8\t-\t-\t80\t-\t-\tnot-an-image\n";
     const QByteArray three = "2\t#3\t1\t16x16x8\tdib\t" + QByteArray::number(stored(image(16, 16, 8)).size()) +
-                             "\t*\t*\n2\t#3\t2\t-\t-\t-\t-\t-\n";
+                             "\t*\t*\t-\n2\t#3\t2\t-\t-\t-\t-\t-\tmissing\n";
     QTest::newRow("PE: PNG, DIBs, junk, a missing image") << pe << QStringList{} << "10\n" + mixed + three;
     QTest::newRow("--icon 2") << pe << QStringList{"--icon", "2"} << "2\n" + three;
     QTest::newRow("icon file")
         << write("list.ico", fixture::buildIco({image(16, 16, 8), png(64, 64)}).bytes) << QStringList{}
-        << "2\n1\t-\t1\t16x16x8\tdib\t" + QByteArray::number(stored(image(16, 16, 8)).size()) + "\t-\t*\n"
-           "1\t-\t2\t64x64x32\tpng\t" + QByteArray::number(stored(png(64, 64)).size()) + "\t*\t-\n";
+        << "2\n1\t-\t1\t16x16x8\tdib\t" + QByteArray::number(stored(image(16, 16, 8)).size()) + "\t-\t*\t-\n"
+           "1\t-\t2\t64x64x32\tpng\t" + QByteArray::number(stored(png(64, 64)).size()) + "\t*\t-\t-\n";
 }
 
 void ToolkitTest::imageListing()
@@ -307,6 +309,46 @@ void ToolkitTest::imageListing()
     QCOMPARE(r.err, QByteArray());
 }
 
+// --images says why each image that cannot be shown cannot be, in its last field; --png-all
+// reports the same reason for each image it cannot write.
+void ToolkitTest::imageReasons()
+{
+    const std::vector<faulty::Case> cases = faulty::cases();
+    std::vector<fixture::Image> images;
+    for (const faulty::Case& c : cases)
+        images.push_back(c.image);
+    images.push_back(image(16, 16, 8)); // named by no resource: missing
+    auto built = fixture::buildPe({group("FAULTS", images)});
+    built.put16(built.at("rsrc.groupData[0].entry[" + std::to_string(cases.size()) + "]") + 12, 999);
+    const QString pe = write("faults.exe", built.bytes);
+
+    const Run r = run({"--images", pe});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.err, QByteArray());
+    QList<QByteArray> lines = r.out.split('\n');
+    QCOMPARE(lines.first(), QByteArray::number(qsizetype(images.size())));
+    QCOMPARE(lines.size(), qsizetype(images.size()) + 2);
+    for (size_t i = 0; i <= cases.size(); ++i) {
+        const QList<QByteArray> fields = lines[qsizetype(i) + 1].split('\t');
+        QCOMPARE(fields.size(), 9);
+        QCOMPARE(fields[2], QByteArray::number(qsizetype(i) + 1));
+        const QByteArray expected = i < cases.size() ? QByteArray(glyph::faultCode(cases[i].fault).data())
+                                                     : QByteArray("missing");
+        QVERIFY2(fields[8] == expected, qPrintable(QString::fromStdString(i < cases.size() ? cases[i].name : "missing") +
+                                                   ": " + QString::fromUtf8(fields[8])));
+    }
+
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const Run all = run({"--png-all", out.path(), pe});
+    QCOMPARE(all.status, 1);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const QByteArray message = "image " + QByteArray::number(qsizetype(i) + 1) + " of icon 1 cannot be decoded (" +
+                                   QByteArray(glyph::faultCode(cases[i].fault).data()) + ": ";
+        QCOMPARE(all.err.contains(message), bool(cases[i].fault));
+    }
+}
+
 void ToolkitTest::pngAll()
 {
     const QString pe = write("all.exe", fixture::buildPe({group(uint16_t(1), mixedImages()),
@@ -316,7 +358,9 @@ void ToolkitTest::pngAll()
     const Run r = run({"--png-all", out.path(), pe});
     // The junk image of icon 2 is reported; everything else is written.
     QCOMPARE(r.status, 1);
-    QCOMPARE(r.err, "glyphbrowser-extract: " + QFile::encodeName(pe) + ": image 2 of icon 2 cannot be decoded\n");
+    QCOMPARE(r.err, "glyphbrowser-extract: " + QFile::encodeName(pe) +
+                        ": image 2 of icon 2 cannot be decoded (not-an-image: it is not in an image format the "
+                        "program reads)\n");
     QCOMPARE(r.out, QByteArray("2\n1\t#1\t2:32x32x8\t4:16x16x4\n2\t#2\t1:16x16x8\t1:16x16x8\n"));
 
     // Each image at its own size, unscaled; the two 32 x 32 x 8 images by their positions.
@@ -463,8 +507,8 @@ void ToolkitTest::cursors_data()
                                      << Files{{"1.cur", assemble(pieces, 2)}};
     QTest::newRow("PE cursor group, every image")
         << pe << QStringList{"--images", "--png-all", "DIR"}
-        << "2\n1\tARROW\t1\t32x32x1\tdib\t" + QByteArray::number(pieces[0].bytes.size()) + "\t*\t*\n"
-           "1\tARROW\t2\t48x48x4\tdib\t" + QByteArray::number(pieces[1].bytes.size()) + "\t-\t-\n"
+        << "2\n1\tARROW\t1\t32x32x1\tdib\t" + QByteArray::number(pieces[0].bytes.size()) + "\t*\t*\t-\n"
+           "1\tARROW\t2\t48x48x4\tdib\t" + QByteArray::number(pieces[1].bytes.size()) + "\t-\t-\t-\n"
         << Files{{"1-32x32-1.png", {}}, {"1-48x48-4.png", {}}};
 
     const auto ne = fixture::buildNe({group(uint16_t(1), {image(32, 32, 8)}), cursorGroup});

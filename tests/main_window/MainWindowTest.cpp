@@ -725,15 +725,18 @@ private slots:
         QStringList file;
         for (QAction* a : form.File1->actions())
             file << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        // The folder gallery's command comes after the saving commands, before the separator.
-        QCOMPARE(file, QStringList({"Bitmapとして保存(&B)...", "Iconとして保存(&I)...",
+        // The layout's items, with the icon commands added after the save items (see
+        // tests/details/MenuTablesTest.cpp), then the folder gallery's, before the separator.
+        QCOMPARE(file, QStringList({"Bitmapとして保存(&B)...", "Iconとして保存(&I)...", "アイコンの詳細(&D)...",
+                                    "PNGとして保存(&P)...", "元のアイコンを保存(&O)...",
                                     "フォルダのアイコン一覧(&G)...", "-", "終了(&X)"}));
         QCOMPARE(form.Copy1->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
         QVERIFY(form.Copy2->shortcut().isEmpty());
         QStringList popup;
         for (QAction* a : form.PopupMenu1->actions())
             popup << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(popup, QStringList({"コピー(&C)", "-", "Bitmapとして保存(&B)...", "Iconとして保存(&I)..."}));
+        QCOMPARE(popup, QStringList({"コピー(&C)", "-", "Bitmapとして保存(&B)...", "Iconとして保存(&I)...",
+                                     "アイコンの詳細(&D)...", "PNGとして保存(&P)...", "元のアイコンを保存(&O)..."}));
         QCOMPARE(form.About1->text(), QStringLiteral("バージョン情報(&A)..."));
         for (QAction* a : {form.SaveAsBitmap1, form.SaveAsIcon1, form.Copy1, form.Copy2,
                            form.SaveAsBitmap2, form.SaveAsIcon2, form.Exit1, form.About1,

@@ -24,7 +24,8 @@ enum class Opening { AccessKeys, Mouse, AltTapArrows };
 
 // The flags as the menus showed them while open.
 struct Seen {
-    QList<bool> file; // SaveAsBitmap1 && SaveAsIcon1 (both checked equal), per File opening
+    QList<bool> file; // SaveAsBitmap1 && SaveAsIcon1 and the icon commands after them (all
+                      // checked equal), per File opening
     QList<bool> edit; // Copy1, per Edit opening
     QString error;
 };
@@ -61,6 +62,8 @@ void preset(TForm1& form, bool value)
     form.SaveAsBitmap1->setEnabled(value);
     form.SaveAsIcon1->setEnabled(value);
     form.Copy1->setEnabled(value);
+    for (QAction* item : {form.Details1, form.SaveAsPng1, form.SaveOriginal1})
+        item->setEnabled(value);
 }
 
 bool readFile(TForm1& form, Seen& seen)
@@ -71,6 +74,9 @@ bool readFile(TForm1& form, Seen& seen)
     }
     if (form.SaveAsBitmap1->isEnabled() != form.SaveAsIcon1->isEnabled())
         seen.error = QStringLiteral("the two save items differ");
+    for (QAction* item : {form.Details1, form.SaveAsPng1, form.SaveOriginal1})
+        if (item->isEnabled() != form.SaveAsBitmap1->isEnabled())
+            seen.error = item->objectName() + QStringLiteral(" differs from the save items");
     seen.file << form.SaveAsBitmap1->isEnabled();
     return true;
 }

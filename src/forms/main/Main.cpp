@@ -1,10 +1,13 @@
 #include "forms/main/Main.h"
 
 #include "forms/about/About.h"
+#include "forms/details/IconDetails.h"
 #include "forms/gallery/Gallery.h"
 #include "forms/main/CopyShortcut.h"
 #include "platform/shell/DropFiles.h"
+#include "platform/shell/IconDrag.h"
 #include "platform/shell/IconRenderer.h"
+#include "platform/shell/IconSaving.h"
 #include "platform/shell/ShellIcons.h"
 #include "platform/system/FileNameText.h"
 #include "platform/vcl/Application.h"
@@ -74,6 +77,9 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     N5->setObjectName(QStringLiteral("N5"));
     PopupMenu1->addAction(SaveAsBitmap2);
     PopupMenu1->addAction(SaveAsIcon2);
+    PopupMenu1->addAction(Details2);
+    PopupMenu1->addAction(SaveAsPng2);
+    PopupMenu1->addAction(SaveOriginal2);
 
     SaveDialog1 = new TSaveDialog(this);
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
@@ -93,6 +99,7 @@ TForm1::~TForm1()
 
 void TForm1::LoadIconsFromFile(const QByteArray& path)
 {
+    loaded_.reset();
     ListView1->Items()->Clear();
     ListView2->Items()->Clear();
     ImageList1->Clear();
@@ -109,7 +116,8 @@ void TForm1::LoadIconsFromFile(const QByteArray& path)
     std::vector<HICON> small(size_t(n), nullptr);
     TIcon icon;
     // The file's identity is taken before the extraction: a file replaced after this point is
-    // never rendered into slots that show the earlier one's icons.
+    // never rendered into slots that show the earlier one's icons, nor read for its icons again.
+    loaded_ = LoadedFile{file, glyph::FileIdentity::of(file.constData())};
     attachSharperImages(file, n);
     ExtractIconExA(file.constData(), 0, large.data(), small.data(), UINT(n));
     // Every handle passes through the one icon object, which destroys it when it receives the
@@ -305,6 +313,95 @@ void TForm1::SaveAsIcon1Click()
         TIcon icon;
         view->LargeImages()->GetIcon(view->Selected()->ImageIndex(), icon);
         icon.SaveToFile(SaveDialog1->FileName);
+    });
+}
+
+// --- the icon as the file holds it ---------------------------------------------------------
+
+void TForm1::FileIconCommandsOpen()
+{
+    // Beside the save items, with their availability.
+    glyph::guarded([&] {
+        const bool selected = HasSelectedIcon();
+        for (QAction* item : {Details1, SaveAsPng1, SaveOriginal1})
+            item->setEnabled(selected);
+    });
+}
+
+glyph::IconLocation TForm1::loadedIcon(int image) const
+{
+    // A file that could not be examined at the load cannot be told from another one now.
+    if (!loaded_ || !loaded_->identity || image < 0)
+        throw Exception(QStringLiteral("ファイル %1 は読み込んだ後に変更されています。"
+                                       "もう一度開いてください")
+                            .arg(glyph::fileNameText(loaded_ ? loaded_->path : QByteArray())));
+    return {loaded_->path, size_t(image), loaded_->identity};
+}
+
+std::optional<glyph::IconLocation> TForm1::selectedIcon() const
+{
+    TListView* view = focusedView();
+    if (!view)
+        return std::nullopt;
+    // Item k shows icon k of the file: its image number is the icon's.
+    return loadedIcon(view->Selected()->ImageIndex());
+}
+
+bool TForm1::askIconSaveName(const QString& name, const QString& defaultExt, const QString& filter)
+{
+    SaveDialog1->FileName = name;
+    SaveDialog1->DefaultExt = defaultExt;
+    SaveDialog1->Filter = filter;
+    return SaveDialog1->Execute();
+}
+
+void TForm1::Details1Click()
+{
+    glyph::guarded([&] {
+        if (const auto icon = selectedIcon())
+            glyph::showIconDetails(*icon, this);
+    });
+}
+
+void TForm1::SaveAsPng1Click()
+{
+    glyph::guarded([&] {
+        const auto icon = selectedIcon();
+        if (!icon
+            || !askIconSaveName(glyph::offeredName(*icon, QStringLiteral(".png")),
+                                QStringLiteral("png"), QStringLiteral("PNGファイル(*.png)|*.png")))
+            return;
+        glyph::saveLargestImageAsPng(*icon, SaveDialog1->FileName);
+    });
+}
+
+void TForm1::SaveOriginal1Click()
+{
+    glyph::guarded([&] {
+        const auto icon = selectedIcon();
+        if (!icon
+            || !askIconSaveName(glyph::offeredName(*icon, QStringLiteral(".ico")),
+                                QStringLiteral("ico"), QStringLiteral("ｱｲｺﾝﾌｧｲﾙ(*.ico)|*.ico")))
+            return;
+        glyph::saveOriginalIcon(*icon, SaveDialog1->FileName);
+    });
+}
+
+void TForm1::ListViewActivated()
+{
+    // Enter or a double click on an icon. The details open once the event that activated it
+    // (the key press, the double click) has been handled, as a menu command runs after its menu.
+    QMetaObject::invokeMethod(this, &TForm1::Details1Click, Qt::QueuedConnection);
+}
+
+void TForm1::ListViewStartDrag(QObject* Sender)
+{
+    glyph::guarded([&] {
+        auto* view = qobject_cast<TListView*>(Sender);
+        if (!view || !view->Selected())
+            return;
+        const int image = view->Selected()->ImageIndex();
+        glyph::dragIconOut(view, loadedIcon(image), view->LargeImages()->pixmap(image, 1));
     });
 }
 

@@ -2,6 +2,7 @@
 // The main window: the file browser on the left, the large-icon and small-icon catalogue views,
 // the status line, the menus and the commands.
 
+#include "platform/shell/StoredIcon.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/TListView.h"
 #include "ui_Main.h"
@@ -9,6 +10,7 @@
 #include <QByteArray>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 namespace glyph {
 class IconRenderer;
@@ -62,6 +64,17 @@ public slots:
     void FormShow();
     void FolderIcons1Click();
 
+    // The icon as the file holds it (beside the 32 x 32 and 16 x 16 images of the views): its
+    // details window, its largest image saved as PNG, its group saved as stored; the File menu's
+    // items follow the save commands' availability; Enter or a double click on an icon opens its
+    // details; dragging an icon out of a view drops a PNG file of its largest image.
+    void FileIconCommandsOpen();
+    void Details1Click();
+    void SaveAsPng1Click();
+    void SaveOriginal1Click();
+    void ListViewActivated();
+    void ListViewStartDrag(QObject* Sender);
+
 public:
     bool HasSelectedIcon() const;
     void CopyIconToClipboard(TListView* view);
@@ -86,6 +99,19 @@ private:
     // Gives both image lists the file's icons at any size, for screens of a higher ratio.
     void attachSharperImages(const QByteArray& file, int n);
     std::weak_ptr<glyph::IconRenderer> sharperImages_;
+
+    // The file the views show and its state at the load, for reading its icons again.
+    struct LoadedFile {
+        QByteArray path;
+        std::optional<glyph::FileIdentity> identity;
+    };
+    std::optional<LoadedFile> loaded_;
+    // Icon `image` of the loaded file, to be read from it again; raises when no file is loaded.
+    glyph::IconLocation loadedIcon(int image) const;
+    // The focused view's selected icon, when there is one.
+    std::optional<glyph::IconLocation> selectedIcon() const;
+    // Proposes `name` in the save dialog with the filter; true when the user confirmed a name.
+    bool askIconSaveName(const QString& name, const QString& defaultExt, const QString& filter);
     QPointer<TIconGallery> gallery_;
 };
 

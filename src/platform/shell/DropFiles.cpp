@@ -122,6 +122,16 @@ void deliverDrop(QObject* window, std::vector<QByteArray> paths)
     glyph::sendWindowMessage(window, WM_DROPFILES, reinterpret_cast<std::uintptr_t>(drop), 0);
 }
 
+// Whether the drag began in the window itself (an icon dragged out of one of its views): the
+// window takes only files from elsewhere, never its own icons back as files to load.
+bool fromThisWindow(const QDropEvent* event, QObject* window)
+{
+    for (const QObject* from = event->source(); from; from = from->parent())
+        if (from == window)
+            return true;
+    return false;
+}
+
 // The event filter DragAcceptFiles puts on a window. A child of the window, so it goes with it.
 class DropTarget : public QObject {
 public:
@@ -148,14 +158,15 @@ protected:
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* drag = static_cast<QDropEvent*>(event);
-            if (!carriesLocalFile(drag->mimeData()) || !acceptAsCopy(drag))
+            if (fromThisWindow(drag, watched) || !carriesLocalFile(drag->mimeData())
+                || !acceptAsCopy(drag))
                 drag->ignore();
             return true;
         }
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
             std::vector<QByteArray> paths = localPaths(drop->mimeData());
-            if (paths.empty() || !acceptAsCopy(drop)) {
+            if (fromThisWindow(drop, watched) || paths.empty() || !acceptAsCopy(drop)) {
                 drop->ignore();
                 return true;
             }

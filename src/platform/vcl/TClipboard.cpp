@@ -4,10 +4,16 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 
 void TClipboard::Assign(const TBitmap& bitmap)
 {
     QGuiApplication::clipboard()->setImage(bitmap.image());
+}
+
+void TClipboard::AssignImage(const QImage& image)
+{
+    QGuiApplication::clipboard()->setImage(image);
 }
 
 TClipboard* Clipboard()

@@ -108,7 +108,8 @@ Qt::ItemFlags TListItems::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    Qt::ItemFlags f =
+        Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren | Qt::ItemIsDragEnabled;
     if (editable_)
         f |= Qt::ItemIsEditable;
     return f;
@@ -134,9 +135,10 @@ TListView::TListView(QWidget* parent) : QListView(parent), items_(new TListItems
     setWordWrap(true);
     setWrapping(true);
     setFlow(QListView::LeftToRight);
-    setDragEnabled(false);
+    // A drag takes the selected item out (startDrag); nothing is dropped onto a view.
+    setDragEnabled(true);
     setAcceptDrops(false);
-    setDragDropMode(QAbstractItemView::NoDragDrop);
+    setDragDropMode(QAbstractItemView::DragOnly);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setLayoutMode(QListView::Batched); // thousands of items lay out in one go
     setBatchSize(4096);
@@ -264,6 +266,13 @@ QWidget* TListView::captionEditor() const
         return nullptr;
     QWidget* focus = QApplication::focusWidget();
     return focus && viewport()->isAncestorOf(focus) ? focus : nullptr;
+}
+
+void TListView::startDrag(Qt::DropActions)
+{
+    // Instead of Qt's item drag, which would remove the items from the model after a drop that
+    // the target took as a move.
+    glyph::guarded([&] { emit OnStartDrag(this); });
 }
 
 void TListView::mousePressEvent(QMouseEvent* event)

@@ -1,8 +1,10 @@
 #pragma once
 // The catalogue view: an icon-mode list view whose items carry a caption and the number of the
 // image they show from the view's image list (LargeImages). Items re-flow in a grid when the view
-// is resized, cannot be dragged, and wrap their captions under the icons. The class is named
-// exactly TListView: the program asks for a control's run-time class name.
+// is resized, cannot be moved, and wrap their captions under the icons. Dragging an item out of
+// the view raises OnStartDrag, whose handler makes the drag; the view itself never removes or
+// moves an item for a drag, and takes no drops. The class is named exactly TListView: the
+// program asks for a control's run-time class name.
 
 #include "platform/vcl/TImageList.h"
 
@@ -108,6 +110,9 @@ signals:
     // Raised after the view has handled a mouse button's release, at the pointer's position in
     // the view's client coordinates.
     void OnMouseUp(QObject* Sender, TMouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    // Raised when the user drags the selected item out of the view (pressed on it and moved
+    // beyond the platform's drag distance).
+    void OnStartDrag(QObject* Sender);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -116,6 +121,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
 
 private:
     void updateGrid();

@@ -1,6 +1,6 @@
 #include "tools/extract/IconListing.h"
 
-#include "tools/extract/IconExport.h"
+#include "platform/shell/formats/GroupIconFile.h"
 
 #include <cstdio>
 
@@ -110,7 +110,7 @@ std::string imageField(const std::optional<glyph::ChosenImage>& image)
 }
 
 std::string imageLine(const std::string& number, const std::string& group,
-                      const glyph::IconImages& images, size_t index,
+                      glyph::IconImages& images, size_t index,
                       const std::optional<glyph::ChosenImage>& large,
                       const std::optional<glyph::ChosenImage>& small)
 {
@@ -125,14 +125,16 @@ std::string imageLine(const std::string& number, const std::string& group,
                + std::to_string(info->bpp);
         type = info->encoding == glyph::ImageEncoding::Png ? "png" : "dib";
     }
+    const std::string reason(faultCode(images.fault(index)));
     return number + "\t" + group + "\t" + std::to_string(index + 1) + "\t" + size + "\t" + type
            + "\t" + (range ? std::to_string(range->length) : std::string("-")) + "\t" + mark(large)
-           + "\t" + mark(small) + "\n";
+           + "\t" + mark(small) + "\t" + reason + "\n";
 }
 
 std::string unreadImageLine(const std::string& number, const std::string& group, size_t position)
 {
-    return number + "\t" + group + "\t" + std::to_string(position) + "\t-\t-\t-\t-\t-\n";
+    return number + "\t" + group + "\t" + std::to_string(position) + "\t-\t-\t-\t-\t-\t"
+           + std::string(faultCode({ImageProblem::OverBudget})) + "\n";
 }
 
 } // namespace glyph

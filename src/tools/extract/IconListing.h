@@ -21,14 +21,15 @@ std::string imageField(const std::optional<glyph::ChosenImage>& image);
 std::string escapeField(const std::string& text);
 
 // --images: the line of image `index` (from 0) of icon `number`'s directory (see the help text);
-// `large` and `small` are the images the views show.
+// `large` and `small` are the images the views show. Tries the image's decode (once) to tell why
+// it cannot be shown.
 std::string imageLine(const std::string& number, const std::string& group,
-                      const glyph::IconImages& images, size_t index,
+                      glyph::IconImages& images, size_t index,
                       const std::optional<glyph::ChosenImage>& large,
                       const std::optional<glyph::ChosenImage>& small);
 
 // The line of an image at `position` (from 1) whose entry could not be read again (the file's
-// work budget was spent): every field past POS is -.
+// work budget was spent): every field past POS is -, but REASON, which says over-budget.
 std::string unreadImageLine(const std::string& number, const std::string& group, size_t position);
 
 } // namespace glyph

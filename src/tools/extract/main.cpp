@@ -3,18 +3,19 @@
 // file's thumbnail. Links no Qt, so that it starts in milliseconds. Everything it prints or
 // writes goes out as it is made: no listing or output file is gathered whole in memory.
 
+#include "platform/shell/formats/PngOutput.h"
 #include "tools/extract/CommandLine.h"
 #include "tools/extract/IconExport.h"
 #include "tools/extract/IconListing.h"
 #include "tools/extract/OrderedListing.h"
 #include "tools/extract/OutputDirectory.h"
 #include "tools/extract/ParallelFiles.h"
-#include "tools/extract/PngOutput.h"
 #include "tools/extract/StandardStreams.h"
 #include "tools/extract/Thumbnail.h"
 #include "tools/extract/ThumbnailOutput.h"
 #include "tools/extract/TreeFiles.h"
 
+#include "platform/shell/formats/GroupIconFile.h"
 #include "platform/shell/formats/IconFile.h"
 
 #include <algorithm>
@@ -280,17 +281,35 @@ private:
     Written writeIconFile(const std::string& number, IconImages& images)
     {
         const uint64_t refusedBefore = file_.work().refused;
-        const GroupIconFile ico(file_, images, number);
+        const GroupIconFile ico(file_, images);
+        const std::string name =
+            number + (file_.iconKind() == glyph::IconKind::Icons ? ".ico" : ".cur");
         if (images.overBudget() || ico.overBudget() || !file_.meter()->charge(Work::FileWritten, 1))
             return Written::LeftOut;
-        if (!ico.problem().empty()) {
-            status_ = fail(1, path_ + ": " + ico.problem());
+        if (ico.problem() != GroupIconFile::Problem::None) {
+            status_ = fail(1, path_ + ": icon " + number
+                                  + (ico.problem() == GroupIconFile::Problem::NoImage
+                                         ? " has no image to write"
+                                         : " is too large for an icon file (4 GiB)"));
             return Written::Done;
         }
         const auto copy = [&](FileWriter& writer, std::string& why) {
-            return ico.write([&](std::string_view bytes) { return writer.write(bytes); }, why);
+            switch (ico.write([&](std::string_view bytes) { return writer.write(bytes); })) {
+            case GroupIconFile::Copy::Done:
+                return true;
+            case GroupIconFile::Copy::WriterRefused:
+                break;
+            case GroupIconFile::Copy::ReadFailed:
+                why = "cannot read the images of " + name + ": the file changed while it was read";
+                break;
+            case GroupIconFile::Copy::OverBudget:
+                why = "the images of " + name
+                      + " cost more than the work budget of the file has left; not written";
+                break;
+            }
+            return false;
         };
-        if (sink_.put(ico.name(), copy, error_))
+        if (sink_.put(name, copy, error_))
             return Written::Done;
         // A copy that ran past the budget leaves that icon out (its staged file is gone); on
         // standard output it has already written part of the file.
@@ -316,15 +335,17 @@ private:
             }
             return sink_.put(png, error_);
         };
-        std::vector<size_t> failed;
+        std::vector<FailedImage> failed;
         if (!writeImagePngs(images, number, file_.meter().get(), put, failed))
             return fatal(error_);
         // Images past the budget read as not decoding: the icon is left out, not reported.
         if (leftOut || file_.work().refused != refusedBefore)
             return Written::LeftOut;
-        for (const size_t position : failed)
-            status_ = fail(1, path_ + ": image " + std::to_string(position) + " of icon " + number
-                                  + " cannot be decoded");
+        for (const FailedImage& image : failed)
+            status_ =
+                fail(1, path_ + ": image " + std::to_string(image.position) + " of icon " + number
+                            + " cannot be decoded (" + std::string(faultCode(image.fault)) + ": "
+                            + std::string(faultText(image.fault)) + ")");
         return Written::Done;
     }
 

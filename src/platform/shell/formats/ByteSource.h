@@ -71,12 +71,22 @@ public:
         return offset <= size() && length <= size() - offset;
     }
 
+    // Charges refused by the meter so far (0 without a meter): a failure that raised it was for
+    // want of budget.
+    uint64_t refusals() const { return meter_ ? meter_->figures().refused : 0; }
+
     // The bytes at `offset`, or nullopt when the range lies outside the source or cannot be read.
-    // The allocation is bounded by the source's real size and by what the meter can still pay.
+    // The allocation is bounded by the source's real size and by what the meter can still pay (a
+    // read it cannot pay for counts as refused).
     std::optional<std::vector<uint8_t>> readBytes(uint64_t offset, uint64_t length) const
     {
-        if (!contains(offset, length) || !affords(Work::ByteRead, length))
+        if (!contains(offset, length))
             return std::nullopt;
+        if (!affords(Work::ByteRead, length)) {
+            if (meter_)
+                meter_->refuse();
+            return std::nullopt;
+        }
         std::vector<uint8_t> bytes(static_cast<size_t>(length));
         if (!read(offset, bytes))
             return std::nullopt;

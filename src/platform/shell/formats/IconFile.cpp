@@ -53,6 +53,25 @@ SharedPixels IconImages::pixels(size_t index)
     return range ? store_->decoded(*range) : nullptr;
 }
 
+ImageFault IconImages::fault(size_t index)
+{
+    const auto& range = group_->entries[index].image;
+    if (!range)
+        return {ImageProblem::Missing};
+    store_->decodes(*range);
+    return store_->fault(*range);
+}
+
+std::optional<size_t> IconImages::largest()
+{
+    if (!store_->charge(Work::EntryRanked, group_->infos.size()))
+        return std::nullopt;
+    for (size_t index : rankLargestFirst(group_->infos))
+        if (store_->decodes(*group_->entries[index].image))
+            return index;
+    return std::nullopt;
+}
+
 std::unique_ptr<IconFile> IconFile::open(const char* path, std::string* whyNot, IconKind kind,
                                          std::shared_ptr<WorkMeter> meter)
 {

@@ -62,6 +62,11 @@ public:
     // Image `index` at its own size, straight alpha; null when it does not decode (or the file's
     // work budget cannot pay for it).
     SharedPixels pixels(size_t index);
+    // Why image `index` cannot be shown (nothing when it can): tries its decode first, once.
+    ImageFault fault(size_t index);
+    // The largest image that decodes (see rankLargestFirst); nullopt when none does, or the
+    // file's work budget cannot pay for choosing it.
+    std::optional<size_t> largest();
 
 private:
     std::optional<size_t> choice(int size);

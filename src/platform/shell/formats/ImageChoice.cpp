@@ -31,4 +31,22 @@ std::vector<size_t> rankImages(std::span<const std::optional<ImageInfo>> images,
     return order;
 }
 
+std::vector<size_t> rankLargestFirst(std::span<const std::optional<ImageInfo>> images)
+{
+    std::vector<size_t> order;
+    order.reserve(images.size());
+    for (size_t i = 0; i < images.size(); ++i)
+        if (images[i])
+            order.push_back(i);
+    const auto area = [&](size_t i) {
+        return uint64_t(std::max(images[i]->width, 0)) * uint64_t(std::max(images[i]->height, 0));
+    };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (area(a) != area(b))
+            return area(a) > area(b);
+        return images[a]->bpp > images[b]->bpp;
+    });
+    return order;
+}
+
 } // namespace glyph

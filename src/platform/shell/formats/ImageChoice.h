@@ -18,4 +18,9 @@ namespace glyph {
 // out not to decode.
 std::vector<size_t> rankImages(std::span<const std::optional<ImageInfo>> images, int wanted);
 
+// The indexes of the usable images, largest first: the largest area, then the most bits per
+// pixel, then the first in the directory. What saving "the icon's largest image" takes (the first
+// of them that decodes).
+std::vector<size_t> rankLargestFirst(std::span<const std::optional<ImageInfo>> images);
+
 } // namespace glyph

@@ -4,6 +4,7 @@
 // that hold 194 x 313 images, PNGs as 8-bit and depths of 0.
 
 #include "platform/shell/formats/ByteSource.h"
+#include "platform/shell/formats/ImageFault.h"
 
 #include <optional>
 #include <span>
@@ -28,11 +29,16 @@ constexpr uint64_t kImageProbeBytes = 64;
 bool hasPngSignature(std::span<const uint8_t> head);
 
 // `head` holds the image's first bytes (up to kImageProbeBytes), `length` its full size. nullopt
-// for an image that cannot be decoded: unknown header, empty or oversized, or (for a DIB) colour
-// rows that do not fit into `length`.
-std::optional<ImageInfo> probeImage(std::span<const uint8_t> head, uint64_t length);
+// for an image that cannot be decoded, with the reason in `fault` (when given): too short to hold
+// its header or (for a DIB) its colour rows (cut short), a damaged PNG signature, a PNG header no
+// PNG has or larger than kMaxImageSide (the PNG decoder's error), or a bitmap header this program
+// does not decode (not an image).
+std::optional<ImageInfo> probeImage(std::span<const uint8_t> head, uint64_t length,
+                                    ImageFault* fault = nullptr);
 
-// Reads the head of the image at `image` and probes it.
-std::optional<ImageInfo> probeImage(const ByteSource& source, ByteRange image);
+// Reads the head of the image at `image` and probes it; a head that cannot be read is cut short,
+// or over budget when the source's work meter refused reading it.
+std::optional<ImageInfo> probeImage(const ByteSource& source, ByteRange image,
+                                    ImageFault* fault = nullptr);
 
 } // namespace glyph

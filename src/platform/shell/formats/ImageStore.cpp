@@ -20,6 +20,13 @@ uint64_t pixelCount(const ImageInfo& info)
     return uint64_t(info.width) * uint64_t(info.height);
 }
 
+// The fault of a read of the image's bytes that failed: the meter refused it (its count of
+// refusals has grown since `refusedBefore`), or the bytes were not there.
+ImageFault readFault(const ByteSource& source, uint64_t refusedBefore)
+{
+    return {source.refusals() != refusedBefore ? ImageProblem::OverBudget : ImageProblem::CutShort};
+}
+
 } // namespace
 
 ImageStore::ImageStore(const ByteSource& source) : source_(source) {}
@@ -29,7 +36,9 @@ ImageStore::Record& ImageStore::record(ByteRange range)
     auto [it, inserted] = records_.try_emplace(range);
     if (inserted) {
         if (source_.charge(Work::ImageProbed, 1))
-            it->second.info = probeImage(source_, range);
+            it->second.info = probeImage(source_, range, &it->second.fault);
+        else
+            it->second.fault = {ImageProblem::OverBudget};
         if (!it->second.info)
             it->second.state = State::Fails;
     }
@@ -47,10 +56,16 @@ bool ImageStore::check(ByteRange range, Record& record)
         return false;
     if (record.info->encoding == ImageEncoding::Png)
         return decode(range, record);
-    if (!readDibLayout(source_, range)
-        || !source_.charge(
-            {{Work::ImageDecoded, 1}, {Work::PixelDecoded, pixelCount(*record.info)}}))
+    const uint64_t refusedBefore = source_.refusals();
+    if (!readDibLayout(source_, range)) {
+        record.fault = readFault(source_, refusedBefore);
         return false;
+    }
+    if (!source_.charge(
+            {{Work::ImageDecoded, 1}, {Work::PixelDecoded, pixelCount(*record.info)}})) {
+        record.fault = {ImageProblem::OverBudget};
+        return false;
+    }
     record.decodePaid = true;
     return true;
 }
@@ -64,14 +79,23 @@ bool ImageStore::decode(ByteRange range, Record& record)
     current_.reset();
     std::optional<ArgbPixels> image;
     if (record.info->encoding == ImageEncoding::Png) {
-        image = readPng(source_, range); // charges its own decode
+        PngError error = PngError::None;
+        image = readPng(source_, range, &error); // charges its own decode
+        if (!image)
+            record.fault = ImageFault::fromPng(error);
     } else if (std::exchange(record.decodePaid, false)
                || source_.charge(
                    {{Work::ImageDecoded, 1}, {Work::PixelDecoded, pixelCount(*record.info)}})) {
+        const uint64_t refusedBefore = source_.refusals();
         image = readDibPixels(source_, range);
+        if (!image)
+            record.fault = readFault(source_, refusedBefore);
+    } else {
+        record.fault = {ImageProblem::OverBudget};
     }
     if (!image)
         return false;
+    record.fault = {};
     currentRange_ = range;
     current_ = std::make_shared<const ArgbPixels>(std::move(*image));
     return true;
@@ -121,6 +145,11 @@ SharedPixels ImageStore::decoded(ByteRange range)
     if (!decodes(range) || (currentRange_ != range && !decode(range, record(range))))
         return nullptr;
     return current_;
+}
+
+ImageFault ImageStore::fault(ByteRange range)
+{
+    return record(range).fault;
 }
 
 SharedPixels ImageStore::blank(int size)

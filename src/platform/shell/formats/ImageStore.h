@@ -40,6 +40,9 @@ public:
     SharedPixels render(ByteRange range, int size);
     // The image at its own size; null when it does not decode or the meter refuses the decode.
     SharedPixels decoded(ByteRange range);
+    // Why the image cannot be shown, as far as it has been probed and decoded so far (nothing
+    // when it has not failed yet).
+    ImageFault fault(ByteRange range);
     // A fully transparent size x size image (what an icon that does not decode shows), shared by
     // every blank slot of that size.
     SharedPixels blank(int size);
@@ -51,6 +54,7 @@ private:
     struct Record {
         std::optional<ImageInfo> info;
         State state = State::Untried;
+        ImageFault fault; // why it failed: its probe, its check or its last decode
         // A DIB found decodable from its header, its decode paid for but not run yet: the listing
         // needs only to know that it decodes.
         bool decodePaid = false;

@@ -5,6 +5,7 @@
 // kilobytes of compressed text cannot cost an inflation of 64 MiB on every decode.
 
 #include "platform/shell/formats/ByteSource.h"
+#include "platform/shell/formats/ImageFault.h"
 
 #include <array>
 #include <cstdint>
@@ -36,7 +37,11 @@ struct PngChunks {
 // bytes, a type that is not four letters, an unknown critical chunk, image data interrupted by
 // another chunk, more kept chunks than a PNG has (a repeated PLTE or tRNS), or no IEND. Each
 // chunk header visited is charged to the source's meter (and the walk fails when it refuses).
-std::optional<PngChunks> findPngChunks(const ByteSource& source, ByteRange image);
+// Why not goes into `error` when given: Signature, Chunks, CutShort (a chunk past the image's
+// bytes, no IEND before they end) or, for a read that failed or was refused, ReadFailed (the
+// caller tells a refusal from the meter's count).
+std::optional<PngChunks> findPngChunks(const ByteSource& source, ByteRange image,
+                                       PngError* error = nullptr);
 
 // Calls `visit(data)` with the data range of each IDAT chunk of the run, in order; false when a
 // chunk cannot be read or does not lie in the run (the run was walked once already).

@@ -123,15 +123,16 @@ std::optional<std::vector<uint8_t>> readChunk(const ByteSource& source, const Pn
 }
 
 // Reads PLTE and tRNS into `colours`, as lenient as the reader this program has always used:
-// false only for a file it refuses: a damaged PLTE, one whose size is not whole entries (1 to
-// 256), a palette image's PLTE of more entries than its depth addresses (wherever it lies), a
-// PLTE after a tRNS that was taken, a palette image without a PLTE. A tRNS that does not fit its
-// image (the wrong size for its colour type, more entries than the palette, before the palette, on
-// an image with alpha), a second one, a damaged one, and any PLTE or tRNS after the image data are
-// ignored. Each PLTE overwrites the entries it holds; an index past every PLTE's entries is opaque
-// black.
-bool readColours(const ByteSource& source, const PngImageHeader& h,
-                 const std::vector<PngChunk>& chunks, PngColours& colours)
+// an error only for a file it refuses: a damaged PLTE (Checksum), one whose size is not whole
+// entries (1 to 256), a palette image's PLTE of more entries than its depth addresses (wherever it
+// lies), a PLTE after a tRNS that was taken, a palette image without a PLTE. A tRNS that does not
+// fit its image (the wrong size for its colour type, more entries than the palette, before the
+// palette, on an image with alpha), a second one, a damaged one, and any PLTE or tRNS after the
+// image data are ignored. Each PLTE overwrites the entries it holds; an index past every PLTE's
+// entries is opaque black. The other refusals are Palette errors; a chunk that cannot be read is
+// ReadFailed.
+PngError readColours(const ByteSource& source, const PngImageHeader& h,
+                     const std::vector<PngChunk>& chunks, PngColours& colours)
 {
     colours.palette.fill(0xFF000000u);
     bool palette = false, transparency = false, imageData = false;
@@ -143,18 +144,20 @@ bool readColours(const ByteSource& source, const PngImageHeader& h,
             continue;
         bool crcMatches = false;
         const auto data = readChunk(source, chunk, crcMatches);
-        if (!data || (isPalette && !crcMatches))
-            return false;
+        if (!data)
+            return PngError::ReadFailed;
+        if (isPalette && !crcMatches)
+            return PngError::Checksum;
         const size_t entries = data->size() / 3;
         if (isPalette
             && (data->empty() || data->size() % 3 != 0 || entries > 256
                 || (h.colourType == 3 && entries > (size_t(1) << h.bitDepth))))
-            return false;
+            return PngError::Palette;
         if (imageData || !crcMatches)
             continue;
         if (isPalette) {
             if (transparency)
-                return false;
+                return PngError::Palette;
             palette = true;
             colours.paletteEntries = entries;
             for (size_t i = 0; i < entries; ++i)
@@ -180,18 +183,20 @@ bool readColours(const ByteSource& source, const PngImageHeader& h,
         }
     }
     if (h.colourType == 3 && !palette)
-        return false;
+        return PngError::Palette;
     for (size_t i = 0; i < alphas.size(); ++i)
         colours.palette[i] = (colours.palette[i] & 0x00FFFFFFu) | uint32_t(alphas[i]) << 24;
-    return true;
+    return PngError::None;
 }
 
-// The image data's chunks, their CRCs checked, as one zlib stream.
+// The image data's chunks, their CRCs checked, as one zlib stream; nullopt with `error` set to
+// Checksum or ReadFailed.
 std::optional<std::vector<uint8_t>> readImageData(const ByteSource& source, const PngChunk& run,
-                                                  uint64_t bytes)
+                                                  uint64_t bytes, PngError& error)
 {
     std::vector<uint8_t> stream;
     stream.reserve(size_t(bytes));
+    error = PngError::ReadFailed;
     const bool read = forEachImageDataChunk(source, run.data, [&](ByteRange data) {
         const size_t at = stream.size();
         stream.resize(at + size_t(data.length));
@@ -201,10 +206,15 @@ std::optional<std::vector<uint8_t>> readImageData(const ByteSource& source, cons
             return false;
         const uint32_t computed =
             libdeflate_crc32(libdeflate_crc32(0, "IDAT", 4), stream.data() + at, data.length);
-        return !kCheckSums || computed == readBig32(crc.data());
+        if (kCheckSums && computed != readBig32(crc.data())) {
+            error = PngError::Checksum;
+            return false;
+        }
+        return true;
     });
     if (!read)
         return std::nullopt;
+    error = PngError::None;
     return stream;
 }
 
@@ -308,30 +318,53 @@ thread_local size_t InflatedRows::keptBytes_ = 0;
 
 } // namespace
 
-std::optional<ArgbPixels> readPng(const ByteSource& source, ByteRange image)
+namespace {
+
+// The decode itself; its errors as the steps meet them (a refused charge as OverBudget, a failed
+// read as ReadFailed: readPng tells which it really was).
+std::optional<ArgbPixels> decodePng(const ByteSource& source, ByteRange image, PngError& error)
 {
+    const auto fail = [&error](PngError why) -> std::optional<ArgbPixels> {
+        error = why;
+        return std::nullopt;
+    };
     if (image.length > kMaxPngBytes)
-        return std::nullopt;
-    const auto chunks = findPngChunks(source, image);
-    if (!chunks || !source.charge(Work::ImageDecoded, 1))
-        return std::nullopt;
+        return fail(PngError::TooLarge);
+    PngError chunkError = PngError::None;
+    const auto chunks = findPngChunks(source, image, &chunkError);
+    if (!chunks)
+        return fail(chunkError);
+    if (!source.charge(Work::ImageDecoded, 1))
+        return fail(PngError::OverBudget);
     const auto run = std::find_if(chunks->chunks.begin(), chunks->chunks.end(),
                                   [](const PngChunk& c) { return c.is("IDAT"); });
     if (run == chunks->chunks.end())
-        return std::nullopt;
+        return fail(PngError::NoImageData);
 
     bool crcMatches = false;
     const auto ihdr = readChunk(source, chunks->chunks.front(), crcMatches);
-    const auto header = ihdr && crcMatches ? PngImageHeader::read(*ihdr) : std::nullopt;
-    if (!header || uint64_t(header->width) * header->height > kMaxPngPixels
-        || minimumInflatedBytes(*header) > kMaxDeflateRatio * chunks->imageDataBytes)
-        return std::nullopt;
+    if (!ihdr)
+        return fail(PngError::ReadFailed);
+    if (!crcMatches)
+        return fail(PngError::Checksum);
+    const auto header = PngImageHeader::read(*ihdr);
+    if (!header)
+        return fail(PngError::Header);
+    if (uint64_t(header->width) * header->height > kMaxPngPixels)
+        return fail(PngError::TooLarge);
+    if (minimumInflatedBytes(*header) > kMaxDeflateRatio * chunks->imageDataBytes)
+        return fail(PngError::ImageData);
     PngColours colours;
-    if (!readColours(source, *header, chunks->chunks, colours))
-        return std::nullopt;
+    if (const PngError colourError = readColours(source, *header, chunks->chunks, colours);
+        colourError != PngError::None)
+        return fail(colourError);
     const auto end = readChunk(source, chunks->chunks.back(), crcMatches);
-    if (!end || !end->empty() || !crcMatches)
-        return std::nullopt;
+    if (!end)
+        return fail(PngError::ReadFailed);
+    if (!crcMatches)
+        return fail(PngError::Checksum);
+    if (!end->empty())
+        return fail(PngError::End);
 
     // The decode is paid for before it starts: every byte the image data inflates to and every
     // pixel at its weight; each row's un-filtering as its filter is read.
@@ -339,13 +372,14 @@ std::optional<ArgbPixels> readPng(const ByteSource& source, ByteRange image)
     const uint64_t filtered = inflatedBytes(*header);
     if (!source.charge(
             {{Work::ByteInflated, filtered}, {Work::PixelDecoded, pixels, pixelWeight(*header)}}))
-        return std::nullopt;
-    const auto stream = readImageData(source, *run, chunks->imageDataBytes);
+        return fail(PngError::OverBudget);
+    PngError dataError = PngError::None;
+    const auto stream = readImageData(source, *run, chunks->imageDataBytes, dataError);
     if (!stream)
-        return std::nullopt;
+        return fail(dataError);
     InflatedRows rows{size_t(filtered)};
     if (!inflateImageData(*stream, rows.bytes()))
-        return std::nullopt;
+        return fail(PngError::ImageData);
 
     ArgbPixels decoded;
     decoded.width = int(header->width);
@@ -366,13 +400,13 @@ std::optional<ArgbPixels> readPng(const ByteSource& source, ByteRange image)
                 || (count == 2
                     && !source.charge(Work::ByteFiltered, rowBytes,
                                       filterWeight(nextFilter, step))))
-                return std::nullopt;
+                return fail(PngError::OverBudget);
             const std::span<uint8_t> row(at + 1, rowBytes);
             const std::span<const uint8_t> above(previous, rowBytes);
             if (count == 2 ? !unfilterRows(filter, row, nextFilter,
                                            std::span(at + 2 + rowBytes, rowBytes), above, step)
                            : !unfilterRow(filter, row, above, step))
-                return std::nullopt;
+                return fail(PngError::Filter);
             for (uint64_t k = 0; k < count; ++k, at += 1 + rowBytes) {
                 const uint64_t imageRow = sub.pass.y + (y + k) * sub.pass.dy;
                 convertPngRow(*header, colours, at + 1, size_t(sub.width),
@@ -385,10 +419,30 @@ std::optional<ArgbPixels> readPng(const ByteSource& source, ByteRange image)
     return decoded;
 }
 
-std::optional<ArgbPixels> decodePngPixels(std::span<const uint8_t> bytes)
+} // namespace
+
+std::optional<ArgbPixels> readPng(const ByteSource& source, ByteRange image, PngError* error)
+{
+    const uint64_t refusedBefore = source.refusals();
+    const bool readFailedBefore = source.readFailed();
+    PngError why = PngError::None;
+    auto decoded = decodePng(source, image, why);
+    if (!decoded && error) {
+        // A step that failed because the meter refused a read, or because the file failed under
+        // it, says so whatever it was reading.
+        if (source.refusals() != refusedBefore)
+            why = PngError::OverBudget;
+        else if (source.readFailed() && !readFailedBefore)
+            why = PngError::ReadFailed;
+        *error = why;
+    }
+    return decoded;
+}
+
+std::optional<ArgbPixels> decodePngPixels(std::span<const uint8_t> bytes, PngError* error)
 {
     const SpanSource source(bytes);
-    return readPng(source, ByteRange{0, bytes.size()});
+    return readPng(source, ByteRange{0, bytes.size()}, error);
 }
 
 } // namespace glyph

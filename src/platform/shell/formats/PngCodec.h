@@ -4,6 +4,7 @@
 
 #include "platform/shell/formats/ArgbPixels.h"
 #include "platform/shell/formats/ByteSource.h"
+#include "platform/shell/formats/ImageFault.h"
 
 #include <cstdint>
 #include <optional>
@@ -30,11 +31,14 @@ constexpr uint64_t kMaxPngPixels = uint64_t(1) << 26;
 // skipped unread. As lenient as libpng's defaults (and so Qt's reader): a CRC error in tRNS drops
 // it; a CRC error in a critical chunk, data cut short or a missing IEND refuse the file. Rows are
 // decoded one at a time into the image, so that decoding needs little more memory than the
-// image itself.
-std::optional<ArgbPixels> readPng(const ByteSource& source, ByteRange image);
+// image itself. Why a PNG was not decoded goes into `error` when given (see PngError): OverBudget
+// for any step the meter refused, ReadFailed for a read of the file that failed.
+std::optional<ArgbPixels> readPng(const ByteSource& source, ByteRange image,
+                                  PngError* error = nullptr);
 
 // The same for a PNG held in memory, with no meter.
-std::optional<ArgbPixels> decodePngPixels(std::span<const uint8_t> bytes);
+std::optional<ArgbPixels> decodePngPixels(std::span<const uint8_t> bytes,
+                                          PngError* error = nullptr);
 
 // The PNG file (8-bit RGBA, not interlaced) for `image`, or nullopt when it cannot be encoded.
 std::optional<std::vector<uint8_t>> encodePngPixels(const ArgbPixels& image);

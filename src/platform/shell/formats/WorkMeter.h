@@ -125,6 +125,9 @@ public:
         return affords({WorkItem{kind, amount, weight}});
     }
 
+    // Counts a refusal of work that was found unaffordable before it was charged.
+    void refuse() { ++figures_.refused; }
+
     uint64_t left() const { return figures_.budget - figures_.used; }
     const WorkFigures& figures() const { return figures_; }
 

@@ -1,5 +1,5 @@
 #pragma once
-// PNG encoding of the shown icons.
+// PNG files of decoded images, metered: what the tool writes and the window saves or drags out.
 
 #include "platform/shell/formats/ArgbPixels.h"
 #include "platform/shell/formats/WorkMeter.h"

@@ -1,4 +1,4 @@
-#include "tools/extract/PngOutput.h"
+#include "platform/shell/formats/PngOutput.h"
 
 #include "platform/shell/formats/PngCodec.h"
 
