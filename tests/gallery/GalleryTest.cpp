@@ -1,16 +1,18 @@
 // The folder gallery in the main window's process: the File menu's command, the files it reads
 // (the file list's mask, subfolders or not, FIFOs and link loops skipped, a crafted file bounded),
-// its counts, the ways to stop it, an icon shown in the main window, icons drawn from the image
-// chosen for the pixels their place covers, and the images held within their budget however many
-// icons the tree holds.
+// its counts, the ways to stop it, an icon shown in the main window, an icon saved from the context
+// menu as the main window saves it, icons drawn from the image chosen for the pixels their place
+// covers, and the images held within their budget however many icons the tree holds.
 
 #include "forms/gallery/Gallery.h"
 #include "forms/main/Main.h"
 #include "platform/vcl/TDirectoryListBox.h"
 #include "platform/vcl/TFileListBox.h"
 #include "platform/vcl/TStatusBar.h"
+#include "tests/extract_cli/ToolRun.h"
 #include "tests/fixtures/AttackFixtures.h"
 #include "tests/selection/FormHarness.h"
+#include "tests/selection/SaveDialogScript.h"
 #include "tests/shell/IconTestSupport.h"
 
 #include <QMenu>
@@ -296,6 +298,69 @@ private slots:
         QTRY_VERIFY(gallery->PopupMenu1->isVisible());
         QCOMPARE(gallery->PopupMenu1->actions().first(), gallery->ShowInMainWindow1);
         gallery->PopupMenu1->close();
+    }
+
+    void saveFromTheContextMenu_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("replaced"); // the file replaced since the scan
+        QTest::addColumn<QString>("proposed");
+        QTest::addColumn<QString>("tool");     // the tool's option for the same output
+        QTest::addColumn<QString>("toolFile"); // and the file it writes for icon 3
+        QTest::newRow("PNG") << "SaveAsPng1" << false << "two-3.png" << "--png-all" << "3-96x96-32.png";
+        QTest::newRow("original icon") << "SaveOriginal1" << false << "two-3.ico" << "--ico" << "3.ico";
+        QTest::newRow("PNG of a file replaced since") << "SaveAsPng1" << true << "two-3.png" << "" << "";
+        QTest::newRow("original icon of a file replaced since") << "SaveOriginal1" << true << "two-3.ico" << "" << "";
+    }
+
+    // The main window's commands for the icon as the file holds it, on the gallery's current
+    // icon: the save dialog proposes the file's name and the icon's number, and the file written
+    // is byte for byte the tool's for that icon; a file replaced since the scan is reported and
+    // nothing is written.
+    void saveFromTheContextMenu()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, replaced);
+        QFETCH(QString, proposed);
+        QFETCH(QString, tool);
+        QFETCH(QString, toolFile);
+        QTemporaryDir folder, target;
+        QVERIFY(folder.isValid() && target.isValid());
+        const QString file = put(folder.path(), "two.dll", program(3));
+        form_->DirectoryListBox1->setDirectory(QFile::encodeName(folder.path()));
+        form_->FolderIcons1->trigger();
+        TIconGallery* gallery = form_->gallery();
+        QVERIFY(waitDone(gallery));
+        QCOMPARE(gallery->PopupMenu1->actions(),
+                 (QList<QAction*>{gallery->ShowInMainWindow1, gallery->N1, gallery->SaveAsPng1, gallery->SaveOriginal1}));
+        QCOMPARE(gallery->SaveAsPng1->text(), QStringLiteral("PNGとして保存(&P)..."));
+        QCOMPARE(gallery->SaveOriginal1->text(), QStringLiteral("元のアイコンを保存(&O)..."));
+        gallery->GalleryView1->setCurrent({&gallery->model()->section(0), 2});
+        if (replaced) {
+            QTest::qWait(20); // a modification time of its own
+            put(folder.path(), "two.dll", program(4));
+        }
+        QVERIFY(QDir::setCurrent(target.path())); // where the dialog opens
+        harness::Reports reports;
+        const harness::Seen seen = harness::run(gallery->findChild<QAction*>(command), harness::Script{});
+        QVERIFY2(seen.error.isEmpty(), qPrintable(seen.error));
+        QCOMPARE(seen.proposed, proposed);
+        QCOMPARE(seen.directory, target.path());
+        if (replaced) {
+            QCOMPARE(reports.texts.size(), 1);
+            QCOMPARE(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+            return;
+        }
+        QCOMPARE(reports.texts, QStringList());
+        QFile saved(target.filePath(proposed));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QTemporaryDir out;
+        QCOMPARE(run({tool, out.path(), "--icon", "3", file}).status, 0);
+        QFile expected(out.filePath(toolFile));
+        QVERIFY(expected.open(QIODevice::ReadOnly));
+        const QByteArray bytes = expected.readAll();
+        QVERIFY(bytes.size() > 64);
+        QCOMPARE(saved.readAll(), bytes);
     }
 
     void crispAtEveryScale_data()

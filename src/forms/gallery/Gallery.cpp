@@ -1,8 +1,10 @@
 #include "forms/gallery/Gallery.h"
 
+#include "platform/shell/IconSaving.h"
 #include "platform/system/FileNameText.h"
 #include "platform/system/WildcardMask.h"
 #include "platform/vcl/HandlerGuard.h"
+#include "platform/vcl/TSaveDialog.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -44,6 +46,19 @@ TIconGallery::TIconGallery(QWidget* parent, ShowIcon show)
     bold.setBold(true);
     ShowInMainWindow1->setFont(bold); // what Enter and a double click do
     connect(ShowInMainWindow1, &QAction::triggered, this, &TIconGallery::ShowInMainWindow1Click);
+    N1 = PopupMenu1->addSeparator();
+    N1->setObjectName(QStringLiteral("N1"));
+    // The main window's own captions for the same commands.
+    SaveAsPng1 = PopupMenu1->addAction(QStringLiteral("PNGとして保存(&P)..."));
+    SaveAsPng1->setObjectName(QStringLiteral("SaveAsPng1"));
+    connect(SaveAsPng1, &QAction::triggered, this, &TIconGallery::SaveAsPng1Click);
+    SaveOriginal1 = PopupMenu1->addAction(QStringLiteral("元のアイコンを保存(&O)..."));
+    SaveOriginal1->setObjectName(QStringLiteral("SaveOriginal1"));
+    connect(SaveOriginal1, &QAction::triggered, this, &TIconGallery::SaveOriginal1Click);
+
+    SaveDialog1 = new TSaveDialog(this);
+    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+    SaveDialog1->Options = ofOverwritePrompt | ofHideReadOnly | ofPathMustExist | ofEnableSizing;
 
     connect(
         GalleryView1, &glyph::IconGalleryView::activated, this,
@@ -176,6 +191,47 @@ void TIconGallery::ShowInMainWindow1Click()
         const glyph::IconGalleryView::Position current = GalleryView1->current();
         if (current.valid())
             show_(current.section->path, int(current.icon));
+    });
+}
+
+std::optional<glyph::IconLocation> TIconGallery::currentIcon() const
+{
+    const glyph::IconGalleryView::Position current = GalleryView1->current();
+    if (!current.valid())
+        return std::nullopt;
+    return glyph::IconLocation{current.section->path, current.icon, current.section->identity};
+}
+
+bool TIconGallery::askSaveName(const QString& name, const QString& defaultExt,
+                               const QString& filter)
+{
+    SaveDialog1->FileName = name;
+    SaveDialog1->DefaultExt = defaultExt;
+    SaveDialog1->Filter = filter;
+    return SaveDialog1->Execute();
+}
+
+void TIconGallery::SaveAsPng1Click()
+{
+    glyph::guarded([&] {
+        const auto icon = currentIcon();
+        if (!icon
+            || !askSaveName(glyph::offeredName(*icon, QStringLiteral(".png")),
+                            QStringLiteral("png"), QStringLiteral("PNGファイル(*.png)|*.png")))
+            return;
+        glyph::saveLargestImageAsPng(*icon, SaveDialog1->FileName);
+    });
+}
+
+void TIconGallery::SaveOriginal1Click()
+{
+    glyph::guarded([&] {
+        const auto icon = currentIcon();
+        if (!icon
+            || !askSaveName(glyph::offeredName(*icon, QStringLiteral(".ico")),
+                            QStringLiteral("ico"), QStringLiteral("ｱｲｺﾝﾌｧｲﾙ(*.ico)|*.ico")))
+            return;
+        glyph::saveOriginalIcon(*icon, SaveDialog1->FileName);
     });
 }
 
