@@ -115,6 +115,7 @@ Examples:
   glyphbrowser-extract --cursors --ico cursors app.exe
   glyphbrowser-extract *.dll                   several files, one run
   glyphbrowser-extract -r games                every icon under games/
+  glyphbrowser-extract -r --all games          ... and the files without icons
   glyphbrowser-extract -r --group MAINICON --ico main games
                                                main/sub/app.exe/K.ico for each
                                                program's MAINICON (icon K)
@@ -124,15 +125,17 @@ Exit status:
   0  every FILE was read and everything asked for written; also when a
      FILE holds no icons (a readable file that is no PE, NE or icon file
      lists 0 icons)
-  1  a FILE cannot be read (missing, unreadable, not a regular file) or
-     changed while it was read (its output files are then not written), an
-     output file or standard output cannot be written, an icon has no image
-     to write (--ico), an image cannot be decoded (--png-all), or a FILE cost
-     more than its work budget; with --thumbnail also when FILE holds no icon
+  1  a FILE cannot be read (missing, unreadable, not a regular file), a
+     folder below a DIR cannot be read (-r), or a FILE changed while it was
+     read (its output files are then not written), an output file or
+     standard output cannot be written, an icon has no image to write
+     (--ico), an image cannot be decoded (--png-all), or a FILE cost more
+     than its work budget; with --thumbnail also when FILE holds no icon
      that can be shown; a one-line message goes to standard error for each,
      and the other FILEs still run
-  2  wrong arguments, or --icon or --group names no icon of a FILE, or
-     standard output was asked for with more than one file to write
+  2  wrong arguments, or --icon or --group names no icon of a FILE (with -r
+     such a file is left out), or standard output was asked for with more
+     than one file to write
 )";
 
 namespace {
