@@ -12,11 +12,15 @@
 //       per file, beside the desktops' thumbnail services making the same thumbnail of the same
 //       files through this program's installed thumbnailer (GNOME's thumbnail factory, Xfce's
 //       tumbler), each timed per file by service_thumbnails.py
+//   (f) listing a tree of 1,000 program files of mixed kinds and sizes (the fixture builder's
+//       ProgramTree) with -r, against `wrestool -l` run over each file (one process per file, as
+//       `find -exec wrestool -l {} \;` does) and, for scale, one `wrestool -l` given every file
 //
 // wrestool and icotool come from icoutils (tests/bench_cli/setup.sh installs it); without them
 // the comparisons with them are left out and the line says how to install it.
 
 #include "tests/fixtures/IconFixtureBuilder.h"
+#include "tests/fixtures/ProgramTree.h"
 
 #include <algorithm>
 #include <chrono>
@@ -318,6 +322,28 @@ int main(int argc, char** argv)
     std::printf("  GNOME thumbnail factory (per file)        %s\n",
                 ::geteuid() == 0 ? shown(gnome).c_str() : "skipped (laying the tree over /usr needs root)");
     std::printf("  Xfce tumbler (Queue to Ready, per file)   %s\n", shown(xfce).c_str());
+
+    // (f): the tree, read from a warm page cache (median() runs each command once unmeasured).
+    const std::string tree = dir + "/tree";
+    ::mkdir(tree.c_str(), 0755);
+    const fixture::ProgramTree written = fixture::writeProgramTree(tree, 1000);
+    std::printf("(f) -r over a tree of %zu files (%zu with icons, %zu icons, %.1f MB):\n",
+                written.files, written.filesWithIcons, written.icons, double(written.bytes) / 1e6);
+    const auto recursive = median(10, {tool, "-r", tree});
+    std::printf("  glyphbrowser-extract -r TREE            %s\n", ms(recursive).c_str());
+    if (icoutils) {
+        // find's status does not take the commands': wrestool fails on the icon and data files.
+        const auto eachFile = median(3, {"find", tree, "-type", "f", "-exec", "wrestool", "-l",
+                                        "{}", ";"});
+        const auto oneProcess = median(10, {"sh", "-c", "find \"$0\" -type f -exec wrestool -l "
+                                                        "{} + || true",
+                                            tree});
+        std::printf("  wrestool -l over each file             %s\n", ms(eachFile).c_str());
+        std::printf("  wrestool -l given every file at once   %s\n", ms(oneProcess).c_str());
+        ratio("glyphbrowser-extract -r / wrestool -l each file", recursive, eachFile,
+              "(target <= 0.05 x)");
+        ratio("glyphbrowser-extract -r / one wrestool -l", recursive, oneProcess, "");
+    }
 
     if (!keep)
         timeProcess({"rm", "-rf", dir});

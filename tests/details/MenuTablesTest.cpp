@@ -46,7 +46,8 @@ QStringList itemNames(QMenu* menu)
     return names;
 }
 
-const QStringList kAdded = {"Details1", "SaveAsPng1", "SaveOriginal1", "Details2", "SaveAsPng2", "SaveOriginal2"};
+const QStringList kAdded = {"Details1", "SaveAsPng1", "SaveOriginal1", "Details2", "SaveAsPng2", "SaveOriginal2",
+                            "FolderIcons1"};
 
 } // namespace
 
@@ -123,7 +124,9 @@ private slots:
     {
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QStringList>("order");
-        QTest::newRow("File") << "File1" << QStringList{"SaveAsBitmap1", "SaveAsIcon1", "Details1", "SaveAsPng1", "SaveOriginal1", "-", "Exit1"};
+        QTest::newRow("File") << "File1"
+                              << QStringList{"SaveAsBitmap1", "SaveAsIcon1", "Details1", "SaveAsPng1", "SaveOriginal1",
+                                             "FolderIcons1", "-", "Exit1"};
         QTest::newRow("context") << "PopupMenu1" << QStringList{"Copy2", "-", "SaveAsBitmap2", "SaveAsIcon2", "Details2", "SaveAsPng2", "SaveOriginal2"};
     }
 
@@ -139,7 +142,8 @@ private slots:
         const QMap<QString, QPair<QString, QString>> added = {
             {"Details" + n, {"アイコンの詳細(&D)...", "Details1Click()"}},
             {"SaveAsPng" + n, {"PNGとして保存(&P)...", "SaveAsPng1Click()"}},
-            {"SaveOriginal" + n, {"元のアイコンを保存(&O)...", "SaveOriginal1Click()"}}};
+            {"SaveOriginal" + n, {"元のアイコンを保存(&O)...", "SaveOriginal1Click()"}},
+            {"FolderIcons1", {"フォルダのアイコン一覧(&G)...", "FolderIcons1Click()"}}};
         QSet<QChar> keys;
         for (QAction* a : m->actions()) {
             if (a->isSeparator())

@@ -618,7 +618,7 @@ void ToolkitTest::everyOptionDocumented()
     QVERIFY(examples > 0);
     const QByteArray exampleSection = manual.mid(examples, manual.indexOf(".SH", examples + 1) - examples);
     for (const QByteArray option : {"--images", "--ico", "--png", "--png-all", "--icon", "--group",
-                                    "--cursors", "--thumbnail", "--help", "--version"}) {
+                                    "--cursors", "--thumbnail", "--help", "--version", "-r", "--all"}) {
         QVERIFY2(help.out.contains(option + " ") || help.out.contains(option + "\n"), option.constData());
         QByteArray roff = option;
         roff.replace("-", "\\-");

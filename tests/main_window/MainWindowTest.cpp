@@ -775,9 +775,10 @@ private slots:
         for (QAction* a : form.File1->actions())
             file << (a->isSeparator() ? QStringLiteral("-") : a->text());
         // The layout's items, with the icon commands added after the save items (see
-        // tests/details/MenuTablesTest.cpp).
+        // tests/details/MenuTablesTest.cpp), then the folder gallery's, before the separator.
         QCOMPARE(file, QStringList({"Bitmapとして保存(&B)...", "Iconとして保存(&I)...", "アイコンの詳細(&D)...",
-                                    "PNGとして保存(&P)...", "元のアイコンを保存(&O)...", "-", "終了(&X)"}));
+                                    "PNGとして保存(&P)...", "元のアイコンを保存(&O)...",
+                                    "フォルダのアイコン一覧(&G)...", "-", "終了(&X)"}));
         QCOMPARE(form.Copy1->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
         QVERIFY(form.Copy2->shortcut().isEmpty());
         QStringList popup;
@@ -787,7 +788,8 @@ private slots:
                                      "アイコンの詳細(&D)...", "PNGとして保存(&P)...", "元のアイコンを保存(&O)..."}));
         QCOMPARE(form.About1->text(), QStringLiteral("バージョン情報(&A)..."));
         for (QAction* a : {form.SaveAsBitmap1, form.SaveAsIcon1, form.Copy1, form.Copy2,
-                           form.SaveAsBitmap2, form.SaveAsIcon2, form.Exit1, form.About1})
+                           form.SaveAsBitmap2, form.SaveAsIcon2, form.Exit1, form.About1,
+                           form.FolderIcons1})
             QVERIFY(a->isEnabled());
     }
 

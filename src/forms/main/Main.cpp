@@ -2,6 +2,7 @@
 
 #include "forms/about/About.h"
 #include "forms/details/IconDetails.h"
+#include "forms/gallery/Gallery.h"
 #include "forms/main/CopyShortcut.h"
 #include "platform/shell/DropFiles.h"
 #include "platform/shell/IconDrag.h"
@@ -402,6 +403,40 @@ void TForm1::ListViewStartDrag(QObject* Sender)
         const int image = view->Selected()->ImageIndex();
         glyph::dragIconOut(view, loadedIcon(image), view->LargeImages()->pixmap(image, 1));
     });
+}
+
+// --- the folder gallery ------------------------------------------------------------------
+
+void TForm1::FolderIcons1Click()
+{
+    glyph::guarded([&] {
+        if (!gallery_)
+            gallery_ = new TIconGallery(
+                this, [this](const QByteArray& path, int icon) { showFileIcon(path, icon); });
+        gallery_->Execute(DirectoryListBox1->Directory(), FileListBox1->Mask());
+    });
+}
+
+TIconGallery* TForm1::gallery() const
+{
+    return gallery_;
+}
+
+void TForm1::showFileIcon(const QByteArray& path, int icon)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash <= 0 ? QByteArray("/") : path.left(slash);
+    DirectoryListBox1->setDirectory(folder);
+    // Selecting another line of the file list loads the file; a line already selected, or a
+    // file the list does not show (its mask changed since), is loaded here.
+    const int before = FileListBox1->ItemIndex();
+    if (!FileListBox1->selectFileName(path.mid(slash + 1)) || FileListBox1->ItemIndex() == before)
+        LoadIconsFromFile(path);
+    if (icon >= 0 && icon < ListView1->Items()->Count())
+        ListView1->selectItem(icon);
+    activateWindow();
+    raise();
+    ListView1->setFocus();
 }
 
 // --- dropped files -------------------------------------------------------------------------

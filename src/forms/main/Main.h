@@ -8,6 +8,7 @@
 #include "ui_Main.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <memory>
 #include <optional>
 
@@ -15,6 +16,7 @@ namespace glyph {
 class IconRenderer;
 }
 
+class TIconGallery;
 class TImageList;
 class TSaveDialog;
 class QMenu;
@@ -60,6 +62,7 @@ public slots:
     void File1Click();
     void SaveAsIcon1Click();
     void FormShow();
+    void FolderIcons1Click();
 
     // The icon as the file holds it (beside the 32 x 32 and 16 x 16 images of the views): its
     // details window, its largest image saved as PNG, its group saved as stored; the File menu's
@@ -75,6 +78,15 @@ public slots:
 public:
     bool HasSelectedIcon() const;
     void CopyIconToClipboard(TListView* view);
+
+    // Shows icon `icon` (from 0) of the file at `path` as if the user had walked to it: the
+    // directory list opens the file's folder, the file list selects the file (which loads it, or
+    // the file is loaded as a dropped one when the list does not hold it), and the large-icon
+    // view selects the icon and takes the focus. Raises EInOutError when the folder cannot be
+    // entered.
+    void showFileIcon(const QByteArray& path, int icon);
+    // The folder gallery, while it is open.
+    TIconGallery* gallery() const;
 
 private:
     void WMDropFiles(TMessage& message);
@@ -100,6 +112,7 @@ private:
     std::optional<glyph::IconLocation> selectedIcon() const;
     // Proposes `name` in the save dialog with the filter; true when the user confirmed a name.
     bool askIconSaveName(const QString& name, const QString& defaultExt, const QString& filter);
+    QPointer<TIconGallery> gallery_;
 };
 
 // The one main window of the run, and the About box it shows.

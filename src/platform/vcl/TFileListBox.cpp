@@ -64,6 +64,17 @@ QByteArray TFileListBox::FileName() const
     return glyph::joinPath(directory_, model_->name(itemIndex_));
 }
 
+bool TFileListBox::selectFileName(const QByteArray& name)
+{
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        if (model_->name(row) == name) {
+            setCurrentIndex(model_->index(row));
+            return true;
+        }
+    }
+    return false;
+}
+
 void TFileListBox::ReadFileNames()
 {
     read(directory_, mask_, fileType_);

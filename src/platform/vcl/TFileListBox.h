@@ -50,6 +50,9 @@ public:
     // The directory and the selected name joined by one "/"; empty when nothing is selected.
     QByteArray FileName() const;
     int ItemIndex() const { return itemIndex_; }
+    // Selects the line of the name `name` (bytes), as a click on it does (raising OnChange when
+    // it was not the line selected); false when no line has that name.
+    bool selectFileName(const QByteArray& name);
     int Count() const { return model_->rowCount(); }
 
     // Reads the directory again now: makes it the process's current directory, lists the names,

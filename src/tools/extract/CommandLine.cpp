@@ -8,6 +8,7 @@ namespace glyph {
 
 const char* const kExtractHelp =
     R"(Usage: glyphbrowser-extract [OPTION]... FILE...
+       glyphbrowser-extract -r [OPTION]... DIR...
        glyphbrowser-extract --thumbnail SIZE FILE OUTPUT
 
 Lists the icons of each FILE (a PE or NE program or library of any extension,
@@ -51,6 +52,14 @@ fields, separated by tabs:
 With more than one FILE, each file's lines are preceded by a line of its own
 with the file's name (escaped as GROUP is) and a colon.
 
+With -r, every file below each DIR (in its subfolders too) is read, several at
+a time on every processor, and listed as with more than one FILE, DIR by DIR
+in the order given and each DIR's files in bytewise order of their paths.
+Files that hold no icon (or not the one --icon or --group asks for) are left
+out unless --all is given. Regular files and symbolic links to them are read;
+a symbolic link to a folder is not followed, and a FIFO, device or socket is
+never opened (it is named on standard error and left out).
+
 Each FILE has a budget of work (a floor plus a small multiple of its size,
 capped): every byte read, inflated or copied, pixel decoded, scaled or
 encoded and directory entry or name visited counts against it. What lies past
@@ -72,7 +81,9 @@ Options:
               With --ico, --png and --png-all, DIR is created when missing;
               each file is written under a temporary name and renamed,
               replacing what had its name; with more than one FILE, the
-              files of the N-th FILE go into DIR/N (from 1). DIR - writes the
+              files of the N-th FILE go into DIR/N (from 1); with -r, the
+              files of IN/PATH go into DIR/PATH, a folder named after the file
+              (DIR/N/PATH for the N-th of several IN). DIR - writes the
               one file to standard output instead of listing (ICO or PNG;
               not with --png): one FILE and one icon, with one image for
               --png-all
@@ -82,6 +93,10 @@ Options:
               numeric ID)
   --cursors   work on the cursors instead of the icons: cursor groups, or a
               cursor file (.cur); --ico writes DIR/K.cur with the hotspots
+  -r, --recursive
+              read every file below each DIR given (see above); a FILE given
+              instead of a DIR is read as it is
+  --all       with -r, list the files that hold no icon too (a count of 0)
   --thumbnail SIZE
               list nothing; write the first icon as the PNG file OUTPUT, at
               most SIZE pixels (1 to 4096) on its longer side and at most twice
@@ -101,21 +116,28 @@ Examples:
   glyphbrowser-extract --png-all images --icon 2 app.exe
   glyphbrowser-extract --cursors --ico cursors app.exe
   glyphbrowser-extract *.dll                   several files, one run
+  glyphbrowser-extract -r games                every icon under games/
+  glyphbrowser-extract -r --all games          ... and the files without icons
+  glyphbrowser-extract -r --group MAINICON --ico main games
+                                               main/sub/app.exe/K.ico for each
+                                               program's MAINICON (icon K)
   glyphbrowser-extract --thumbnail 128 setup.exe setup.png
 
 Exit status:
   0  every FILE was read and everything asked for written; also when a
      FILE holds no icons (a readable file that is no PE, NE or icon file
      lists 0 icons)
-  1  a FILE cannot be read (missing, unreadable, not a regular file) or
-     changed while it was read (its output files are then not written), an
-     output file or standard output cannot be written, an icon has no image
-     to write (--ico), an image cannot be decoded (--png-all), or a FILE cost
-     more than its work budget; with --thumbnail also when FILE holds no icon
+  1  a FILE cannot be read (missing, unreadable, not a regular file), a
+     folder below a DIR cannot be read (-r), or a FILE changed while it was
+     read (its output files are then not written), an output file or
+     standard output cannot be written, an icon has no image to write
+     (--ico), an image cannot be decoded (--png-all), or a FILE cost more
+     than its work budget; with --thumbnail also when FILE holds no icon
      that can be shown; a one-line message goes to standard error for each,
      and the other FILEs still run
-  2  wrong arguments, or --icon or --group names no icon of a FILE, or
-     standard output was asked for with more than one file to write
+  2  wrong arguments, or --icon or --group names no icon of a FILE (with -r
+     such a file is left out), or standard output was asked for with more
+     than one file to write
 )";
 
 namespace {
@@ -175,7 +197,7 @@ bool checkCommand(const ExtractCommand& command, std::string& error)
 {
     if (command.thumbnailSize) {
         if (command.output != Output::None || command.listing != Listing::Icons || command.icon
-            || command.group || command.cursors) {
+            || command.group || command.cursors || command.recursive || command.all) {
             error = "--thumbnail takes no other option";
             return false;
         }
@@ -186,7 +208,11 @@ bool checkCommand(const ExtractCommand& command, std::string& error)
         return true;
     }
     if (command.files.empty()) {
-        error = "no file given";
+        error = command.recursive ? "-r needs a folder" : "no file given";
+        return false;
+    }
+    if (command.all && !command.recursive) {
+        error = "--all goes with -r";
         return false;
     }
     if (command.icon && command.group) {
@@ -198,7 +224,7 @@ bool checkCommand(const ExtractCommand& command, std::string& error)
             error = "--png writes two files per icon; standard output takes --ico or --png-all";
             return false;
         }
-        if (command.files.size() != 1) {
+        if (command.files.size() != 1 || command.recursive) {
             error = "standard output takes the files of one FILE";
             return false;
         }
@@ -237,6 +263,14 @@ std::optional<ExtractCommand> parseCommandLine(const std::vector<std::string>& a
         }
         if (arg == "--cursors") {
             command.cursors = true;
+            continue;
+        }
+        if (arg == "-r" || arg == "--recursive") {
+            command.recursive = true;
+            continue;
+        }
+        if (arg == "--all") {
+            command.all = true;
             continue;
         }
         const auto [name, value] = splitOption(args, i);

@@ -29,6 +29,8 @@ struct ExtractCommand {
     std::optional<size_t> icon;       // --icon N, from 1
     std::optional<std::string> group; // --group NAME, as the listing writes it
     bool cursors = false;             // --cursors
+    bool recursive = false;           // -r: `files` are folders, read with every file below them
+    bool all = false;                 // --all: with -r, list the files without icons too
     std::optional<int> thumbnailSize; // --thumbnail SIZE: write `thumbnailOutput` instead
     std::string thumbnailOutput;      // the thumbnail's PNG file
 

@@ -57,6 +57,28 @@ std::optional<OutputDirectory> OutputDirectory::subdirectory(const std::string& 
     return OutputDirectory(std::move(dir), path);
 }
 
+std::optional<OutputDirectory> OutputDirectory::descendant(const std::string& relativePath,
+                                                           std::string& error) const
+{
+    std::optional<OutputDirectory> dir;
+    const OutputDirectory* at = this;
+    for (size_t start = 0; start <= relativePath.size();) {
+        size_t end = relativePath.find('/', start);
+        if (end == std::string::npos)
+            end = relativePath.size();
+        if (end > start) {
+            dir = at->subdirectory(relativePath.substr(start, end - start), error);
+            if (!dir)
+                return std::nullopt;
+            at = &*dir;
+        }
+        start = end + 1;
+    }
+    if (!dir)
+        return at->subdirectory(".", error);
+    return dir;
+}
+
 bool FileWriter::write(std::string_view bytes)
 {
     if (error_ != 0)

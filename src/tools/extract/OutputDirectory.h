@@ -45,6 +45,10 @@ public:
     // The folder `name` inside this one, created when missing; never through a symbolic link
     // (O_NOFOLLOW), as the files inside it are never opened through one.
     std::optional<OutputDirectory> subdirectory(const std::string& name, std::string& error) const;
+    // The folder at `relativePath` ("a/b/c") below this one, each folder on the way created when
+    // missing and opened as subdirectory() does.
+    std::optional<OutputDirectory> descendant(const std::string& relativePath,
+                                              std::string& error) const;
 
     OutputDirectory(OutputDirectory&&) = default;
     OutputDirectory& operator=(OutputDirectory&&) = default;

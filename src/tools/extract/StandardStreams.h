@@ -6,14 +6,22 @@
 
 namespace glyph {
 
+// Where a listing's lines go, as they are made.
+class ListingStream {
+public:
+    virtual ~ListingStream() = default;
+    // False once the lines can no longer be written.
+    virtual bool write(std::string_view bytes) = 0;
+};
+
 // Standard output written as the tool goes: listing lines, or one output file's bytes, gathered
 // into blocks of a few kilobytes and written when a block is full, so that no whole listing or
 // file is held in memory. Every write and the final close are checked: a full disk, /dev/full or
 // a failing close() is an error, never output silently cut short.
-class StandardOutput {
+class StandardOutput final : public ListingStream {
 public:
     // False (with error() set) once a write has failed; later writes do nothing.
-    bool write(std::string_view bytes);
+    bool write(std::string_view bytes) override;
     // Writes what is left and closes standard output; false with `error` set on any failure so
     // far.
     bool close(std::string& error);

@@ -7,15 +7,19 @@
 #include "tools/extract/CommandLine.h"
 #include "tools/extract/IconExport.h"
 #include "tools/extract/IconListing.h"
+#include "tools/extract/OrderedListing.h"
 #include "tools/extract/OutputDirectory.h"
+#include "tools/extract/ParallelFiles.h"
 #include "tools/extract/StandardStreams.h"
 #include "tools/extract/Thumbnail.h"
 #include "tools/extract/ThumbnailOutput.h"
+#include "tools/extract/TreeFiles.h"
 
 #include "platform/shell/formats/GroupIconFile.h"
 #include "platform/shell/formats/IconFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -120,12 +124,15 @@ private:
 };
 
 // The icons the command selects in `file` (indexes from 0), or nullopt after reporting why not.
-// For --group, `matched` gets the name the group was found by.
+// For --group, `matched` gets the name the group was found by. With -r a file without the icon
+// asked for simply has none selected.
 std::optional<std::vector<size_t>> selectIcons(const IconFile& file, const ExtractCommand& command,
                                                const std::string& path, std::string& matched)
 {
     const size_t count = file.iconCount();
     if (command.icon) {
+        if (*command.icon > count && command.recursive)
+            return std::vector<size_t>{};
         if (*command.icon > count) {
             fail(2, path + " has " + std::to_string(count) + " icons: there is no icon "
                         + std::to_string(*command.icon));
@@ -139,6 +146,8 @@ std::optional<std::vector<size_t>> selectIcons(const IconFile& file, const Extra
                 matched = *command.group;
                 return std::vector<size_t>{k};
             }
+        if (command.recursive)
+            return std::vector<size_t>{};
         fail(2, path + " has no group " + *command.group);
         return std::nullopt;
     }
@@ -163,17 +172,17 @@ enum class Written {
 class FileRun {
 public:
     FileRun(const ExtractCommand& command, const std::string& path, const IconFile& file,
-            std::optional<OutputDirectory> dir, StandardOutput& out)
+            std::optional<OutputDirectory> dir, ListingStream& out)
         : command_(command), path_(path), file_(file), sink_(std::move(dir)), out_(out)
     {
     }
 
-    // The count line (and with several FILEs the file's own line before it). Every icon's line
-    // is written whatever its images cost, so that it is paid first; --images pays for each
+    // The count line (and with several FILEs or -r the file's own line before it). Every icon's
+    // line is written whatever its images cost, so that it is paid first; --images pays for each
     // group's lines as it counts them.
     void listHeader(const std::vector<size_t>& icons)
     {
-        if (command_.files.size() > 1)
+        if (command_.files.size() > 1 || command_.recursive)
             out_.write(escapeField(path_) + ":\n");
         size_t lines = icons.size();
         if (command_.listing == Listing::Icons) {
@@ -363,7 +372,7 @@ private:
     const std::string& path_;
     const IconFile& file_;
     FileSink sink_;
-    StandardOutput& out_;
+    ListingStream& out_;
     std::vector<uint16_t> lineCounts_; // --images: the lines of each selected icon
     std::string error_;
     int status_ = 0;
@@ -372,7 +381,7 @@ private:
 // One FILE: its listing written to `out` as it is made, its files written (into the folder
 // `openDir` gives, when output files are asked for). The exit status for it.
 int runFile(const ExtractCommand& command, const std::string& path, const DirectoryOpener& openDir,
-            StandardOutput& out)
+            ListingStream& out)
 {
     std::string whyNot, error;
     const glyph::IconKind kind =
@@ -384,6 +393,9 @@ int runFile(const ExtractCommand& command, const std::string& path, const Direct
     const auto icons = selectIcons(*file, command, path, matchedGroup);
     if (!icons)
         return 2;
+    // -r leaves out the files that hold none of the icons asked for, unless --all lists them.
+    if (command.recursive && icons->empty() && !command.all)
+        return 0;
 
     const bool toStandardOutput = command.toStandardOutput();
     if (toStandardOutput && icons->size() != 1)
@@ -391,7 +403,9 @@ int runFile(const ExtractCommand& command, const std::string& path, const Direct
                            + std::to_string(icons->size())
                            + " (choose one with --icon or --group)");
     std::optional<OutputDirectory> dir;
-    if (command.output != Output::None && !toStandardOutput && !(dir = openDir(error)))
+    const bool writes = command.output != Output::None && !toStandardOutput
+                        && !(command.recursive && icons->empty());
+    if (writes && !(dir = openDir(error)))
         return fail(1, error);
 
     // Standard output carries either the listing or the one output file.
@@ -417,6 +431,41 @@ int runFile(const ExtractCommand& command, const std::string& path, const Direct
         }
     }
     return run.finish(leftOut);
+}
+
+// -r: every file under each DIR, read on every processor, listed in the order of their paths.
+// The output files of the file at DIR/PATH go into the folder OUT/PATH (OUT/N/PATH with several
+// DIRs, N from 1), each folder on the way created and never reached through a symbolic link.
+int runRecursive(const ExtractCommand& command, const std::optional<OutputDirectory>& top)
+{
+    int status = 0;
+    const std::vector<TreeFile> files = collectTreeFiles(command.files, status);
+    const bool several = command.files.size() > 1;
+    StandardOutput out;
+    OrderedListing listing(out, files.size());
+    std::vector<int> statuses(files.size(), 0);
+    std::atomic<bool> stop{false};
+    runInParallel(
+        files.size(),
+        [&](size_t i) {
+            const TreeFile& file = files[i];
+            const DirectoryOpener openDir = [&](std::string& why) {
+                const std::string below = several ? std::to_string(file.root + 1) + "/" : "";
+                return top->descendant(below + file.relative, why);
+            };
+            OrderedListing::Stream stream = listing.stream(i);
+            statuses[i] = runFile(command, file.path, openDir, stream);
+            listing.finish(i);
+            if (listing.failed())
+                stop = true;
+        },
+        stop);
+    for (const int fileStatus : statuses)
+        status = std::max(status, fileStatus);
+    std::string error;
+    if (!out.close(error))
+        return fail(1, error);
+    return status;
 }
 
 } // namespace
@@ -448,6 +497,8 @@ int runExtract(int argc, char** argv)
     if (command->output != Output::None && !command->toStandardOutput()
         && !(top = OutputDirectory::open(command->outputDir, error)))
         return fail(1, error);
+    if (command->recursive)
+        return runRecursive(*command, top);
     const bool several = command->files.size() > 1;
     int status = 0;
     StandardOutput out;
