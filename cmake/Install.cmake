@@ -28,6 +28,10 @@ install(FILES ${GLYPH_PACKAGING_DIR}/${GLYPH_APP_ID}.desktop DESTINATION ${CMAKE
 configure_file(${GLYPH_PACKAGING_DIR}/${GLYPH_APP_ID}.metainfo.xml.in ${glyph_generated}/${GLYPH_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${glyph_generated}/${GLYPH_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${GLYPH_PACKAGING_DIR}/glyphbrowser.thumbnailer DESTINATION ${CMAKE_INSTALL_DATADIR}/thumbnailers)
+# The menu entry's type and the program and icon types made its subclasses: offered for them,
+# never their default where another program names them (see the file).
+install(FILES ${GLYPH_PACKAGING_DIR}/glyphbrowser-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+        RENAME glyphbrowser.xml)
 
 # The documentation folder: the users' README with the picture it shows, the licence as a
 # machine-readable Debian copyright file, and the changelog. (The README.md at the top of the
@@ -72,5 +76,9 @@ endforeach()
 # A native package's changelog (no Debian revision): changelog.gz in Debian's changelog format.
 glyph_install_compressed(${GLYPH_PACKAGING_DIR}/changelog.in ${glyph_generated}/changelog ${glyph_doc_dir})
 add_custom_target(glyph_docs ALL DEPENDS ${glyph_compressed_outputs})
+
+# Everything installed that a build makes, which the Debian package builds before packing it.
+add_custom_target(glyph_installed)
+add_dependencies(glyph_installed glyphbrowser glyphbrowser-extract glyph_docs)
 
 include(${CMAKE_CURRENT_LIST_DIR}/Packaging.cmake)

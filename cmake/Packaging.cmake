@@ -24,6 +24,11 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The staged files stripped and their modes set as Debian's dh_strip and dh_fixperms do it (the
 # strip of CPACK_STRIP_FILES keeps the compiler's .comment section; the staged folders would take
 # the packager's umask).
+# The files packed built first: cpack installs from the build folder without building (with Ninja
+# not even the preinstall step), and a folder the run command (tools/run.sh) built holds the
+# programs alone, not the manual pages or the changelog.
+configure_file(${GLYPH_PACKAGING_DIR}/build-packed.cmake.in ${CMAKE_BINARY_DIR}/packaging/build-packed.cmake @ONLY)
+set(CPACK_INSTALL_SCRIPTS ${CMAKE_BINARY_DIR}/packaging/build-packed.cmake)
 configure_file(${GLYPH_PACKAGING_DIR}/fix-staged.cmake.in ${CMAKE_BINARY_DIR}/packaging/fix-staged.cmake @ONLY)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_BINARY_DIR}/packaging/fix-staged.cmake)
 # ... and the .deb's own members given the modes dpkg-deb gives them, whatever the umask.
@@ -35,11 +40,20 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
-# The user interface is Japanese: a font with its glyphs. Qt's Wayland plug-in lets it run in a
+# The user interface is Japanese: without a font with its glyphs (apt-get install
+# --no-install-recommends on a system with none) every menu, label and the status line would show
+# boxes, so one of Debian's Japanese fonts is a dependency, not a recommendation. The choice is
+# packaging/japanese-font-packages, which tools/run.sh and tools/test.sh install from too.
+file(STRINGS ${GLYPH_PACKAGING_DIR}/japanese-font-packages glyph_japanese_fonts REGEX "^[a-z0-9]")
+if(NOT glyph_japanese_fonts)
+  message(FATAL_ERROR "no package in ${GLYPH_PACKAGING_DIR}/japanese-font-packages")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${GLYPH_PACKAGING_DIR}/japanese-font-packages)
+list(JOIN glyph_japanese_fonts " | " glyph_japanese_font)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n, ${glyph_japanese_font}")
+# Latin text in the metrics the interface was drawn for; Qt's Wayland plug-in lets it run in a
 # Wayland session without XWayland.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "fonts-ipafont-gothic | fonts-noto-cjk, fonts-liberation2 | fonts-urw-base35, qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2 | fonts-urw-base35, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

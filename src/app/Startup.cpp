@@ -5,6 +5,7 @@
 #include "forms/about/About.h"
 #include "forms/main/Main.h"
 #include "platform/vcl/Application.h"
+#include "platform/vcl/PixelAlignedFrameStyle.h"
 #include "platform/vcl/QtTranslations.h"
 #include "platform/vcl/ScreenCenter.h"
 #include "resources/MainIcon.h"
@@ -40,6 +41,8 @@ int runGlyphbrowser(int& argc, char** argv, const StartupHooks& hooks)
     if (const auto status = handleInfoOptions(argc, argv))
         return *status;
     QApplication qtApplication(argc, argv); // removes Qt's own options from argv
+    // Over the style Qt chose (or -style named): frames on whole device pixels at every scale.
+    QApplication::setStyle(new PixelAlignedFrameStyle(QApplication::style()->name()));
     substituteFonts();
     glyph::installQtTranslations(); // Qt's dialogs and buttons in Japanese
     TApplication application(argc, argv);

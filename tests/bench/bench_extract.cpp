@@ -30,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +58,27 @@ double medianSeconds(int runs, const std::function<void()>& work) {
         const auto start = Clock::now();
         work();
         times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// The process's CPU time, all threads (Qt spreads large conversions and scalings over a pool).
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Median CPU time of the process over `runs` calls of `work`, in seconds: what a comparison of
+// two ways of doing the same work on a busy machine rests on (other programs inflate wall time,
+// and not evenly).
+double medianCpuSeconds(int runs, const std::function<void()>& work) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const double start = processCpuSeconds();
+        work();
+        times.push_back(processCpuSeconds() - start);
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
@@ -166,7 +188,7 @@ double benchQtReference(int count) {
         pngs.emplace_back(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
     }
     uint32_t sink = 0;
-    const double seconds = medianSeconds(3, [&] {
+    const auto all = [&] {
         for (const QByteArray& bytes : pngs) {
             const QImage image = QImage::fromData(bytes, "PNG")
                                      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -174,10 +196,12 @@ double benchQtReference(int count) {
                 sink += image.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                             .pixel(side / 2, side / 2);
         }
-    });
-    row("same PNGs through Qt, per icon", duration(seconds / count));
+    };
+    const double seconds = medianSeconds(3, all);
+    const double cpu = medianCpuSeconds(11, all);
+    row("same PNGs through Qt, per icon", duration(seconds / count) + " (CPU " + duration(cpu / count) + ")");
     [[maybe_unused]] volatile uint32_t kept = sink; // the work must not be optimised away
-    return seconds / count;
+    return cpu / count;
 }
 
 long long fileSize(const std::string& path) {
@@ -220,8 +244,8 @@ UINT extractAll(const std::string& path, UINT n, double* extractSeconds = nullpt
 }
 
 // Count query and full extraction of one file: count per call, extraction per call and icon.
-// countLimit: the count query's target, if it has one. Returns the extraction's time per icon.
-double benchExtraction(const std::string& path, int countRuns, int extractRuns,
+// countLimit: the count query's target, if it has one.
+void benchExtraction(const std::string& path, int countRuns, int extractRuns,
                      std::optional<double> countLimit, double perIconLimit,
                      const std::string& perIconTarget) {
     countQuery(path); // warm-up
@@ -252,7 +276,6 @@ double benchExtraction(const std::string& path, int countRuns, int extractRuns,
         row("extraction, per icon", duration(e / n), perIconTarget, e / n < perIconLimit);
         row("DestroyIcon x 2, per icon", duration(d / n));
     }
-    return n ? e / n : 0;
 }
 
 void benchHugeSparse(const std::string& path) {
@@ -507,12 +530,15 @@ int main(int argc, char** argv) {
 
     std::printf("\n(b) PE, %d groups of one 256 px PNG each (decoded and scaled), %s\n", groupsB,
                 mebibytes(double(fileSize(fileB))).c_str());
-    const double ours = benchExtraction(fileB, 21, 3, std::nullopt, 3e-3, "< 3 ms");
+    benchExtraction(fileB, 21, 3, std::nullopt, 3e-3, "< 3 ms");
+    const double ours =
+        medianCpuSeconds(11, [&] { extractAll(fileB, UINT(groupsB)); }) / groupsB;
+    row("  the same in CPU time, per icon", duration(ours));
     const double qt = benchQtReference(groupsB);
     if (qt > 0) {
         char ratio[32];
         std::snprintf(ratio, sizeof ratio, "%.2f x", ours / qt);
-        row("extraction per icon / Qt's, same run", ratio, "<= 0.5 x", ours / qt <= 0.5);
+        row("per icon in CPU, ours / Qt's", ratio, "<= 0.5 x", ours / qt <= 0.5);
     }
 
     std::printf("\n(c) 1 GiB sparse PE, three icons near its end\n");

@@ -8,10 +8,10 @@
 //   (c) the count of a 100 MB file holding one icon near its end, against `cat FILE > /dev/null`
 //   (d) writing every group of the 184-group file as an icon file (--ico), against
 //       `wrestool -x --type=14` into a folder; and whether both wrote the same bytes
-//   (e) a 256 px thumbnail of an icon file whose first image is a 256 px PNG (--thumbnail 256),
+//   (e) a 256 px thumbnail of a program file whose first icon is a 256 px PNG (--thumbnail 256),
 //       per file, beside the desktops' thumbnail services making the same thumbnail of the same
-//       files: GNOME's thumbnail factory (its own thumbnailer for icon files) and Xfce's tumbler
-//       (its own image plugin), each timed per file by service_thumbnails.py
+//       files through this program's installed thumbnailer (GNOME's thumbnail factory, Xfce's
+//       tumbler), each timed per file by service_thumbnails.py
 //   (f) listing a tree of 1,000 program files of mixed kinds and sizes (the fixture builder's
 //       ProgramTree) with -r, against `wrestool -l` run over each file (one process per file, as
 //       `find -exec wrestool -l {} \;` does) and, for scale, one `wrestool -l` given every file
@@ -121,7 +121,7 @@ void ratio(const char* what, std::optional<Times> ours, std::optional<Times> the
                 theirs->cpu > 0 ? ours->cpu / theirs->cpu : 0.0, target);
 }
 
-// A 256 px icon with a soft edge: a disc of a diagonal gradient whose alpha falls off over its
+// A 256 px PNG icon with a soft edge: a disc of a diagonal gradient whose alpha falls off over its
 // last few pixels.
 fixture::Image softIcon(int seed)
 {
@@ -144,7 +144,8 @@ fixture::Image softIcon(int seed)
 std::optional<double> serviceSeconds(const std::string& prefix, const std::string& service,
                                      const std::vector<std::string>& files)
 {
-    std::string command = prefix + " python3 " + GLYPH_SERVICE_SCRIPT + " " + service;
+    // The system's Python, which has the GObject bindings (not one a user put first in PATH).
+    std::string command = prefix + " /usr/bin/python3 " + GLYPH_SERVICE_SCRIPT + " " + service;
     for (const std::string& f : files)
         command += " '" + f + "'";
     FILE* pipe = ::popen(command.c_str(), "r");
@@ -264,39 +265,63 @@ int main(int argc, char** argv)
         std::printf("\n");
     }
 
-    // (e): 21 icon files (the first warms each service and is left out of its median).
-    std::vector<std::string> icons;
+    // (e): 21 program files (the first warms each service and is left out of its median), each
+    // holding one icon of one 256 px PNG. The services hand such files to this program's
+    // thumbnailer, installed here into a tree of their own; their figures are what a file manager
+    // waits for. (GNOME's own loader for icon files refuses PNG-compressed icons outright, so an
+    // icon file would not compare like with like.)
+    std::vector<std::string> programs;
     for (int k = 0; k < 21; ++k) {
-        icons.push_back(dir + "/soft" + std::to_string(k) + ".ico");
-        fixture::writeFile(icons.back(), fixture::buildIco({softIcon(k)}).bytes);
+        programs.push_back(dir + "/soft" + std::to_string(k) + ".dll");
+        fixture::Group group;
+        group.name = uint16_t(1);
+        group.images = {softIcon(k)};
+        fixture::writeFile(programs.back(), fixture::buildPe({group}).bytes);
     }
     std::vector<double> perFile;
-    for (size_t k = 0; k < icons.size(); ++k) {
+    for (size_t k = 0; k < programs.size(); ++k) {
         const std::string out = dir + "/thumb" + std::to_string(k) + ".png";
         ::unlink(out.c_str());
-        if (const auto t = timeProcess({tool, "--thumbnail", "256", icons[k], out}); t && k > 0)
+        if (const auto t = timeProcess({tool, "--thumbnail", "256", programs[k], out}); t && k > 0)
             perFile.push_back(t->wall);
     }
     auto shown = [](std::optional<double> seconds) {
-        char text[32] = "failed";
+        char text[40] = "failed";
         if (seconds)
             std::snprintf(text, sizeof text, "%.2f ms", *seconds * 1e3);
         return std::string(text);
     };
     std::sort(perFile.begin(), perFile.end());
-    std::printf("(e) a 256 px thumbnail of an icon file whose first image is a 256 px PNG, per file:"
-                "\n  glyphbrowser-extract --thumbnail 256  %s\n",
+    std::printf("(e) a 256 px thumbnail of a program file whose first icon is a 256 px PNG, per file:"
+                "\n  glyphbrowser-extract --thumbnail 256       %s\n",
                 shown(perFile.empty() ? std::nullopt
                                       : std::optional<double>(perFile[perFile.size() / 2]))
                     .c_str());
-    // The services write into a cache of their own: a fresh one, so that nothing is skipped.
-    const std::string cache = "XDG_CACHE_HOME='" + dir + "/cache' ";
-    const auto gnome = serviceSeconds(cache, "gnome", icons);
-    const auto xfce = serviceSeconds(cache + "dbus-run-session -- sh -c '" + GLYPH_TUMBLERD +
-                                         " >/dev/null 2>&1 & sleep 1; exec \"$0\" \"$@\"'",
-                                     "xfce", icons);
-    std::printf("  GNOME thumbnail factory               %s\n", shown(gnome).c_str());
-    std::printf("  Xfce tumbler (D-Bus request to Ready) %s\n", shown(xfce).c_str());
+    // The install tree the services find the thumbnailer in, and a home of their own (a fresh
+    // cache, so that nothing is skipped as already made).
+    const std::string root = dir + "/root";
+    const bool installed = timeProcess({"sh", "-c", "DESTDIR=\"$0\" cmake --install \"$1\" --prefix /usr",
+                                        root, GLYPH_BUILD_DIR})
+                               .has_value();
+    const std::string env = "HOME='" + dir + "/home' XDG_CACHE_HOME='" + dir +
+                            "/home/.cache' XDG_DATA_DIRS='" + root +
+                            "/usr/share:/usr/share' PATH='" + root + "/usr/bin:/usr/bin:/bin' ";
+    std::optional<double> gnome, xfce;
+    if (installed && ::geteuid() == 0) {
+        // The factory runs thumbnailers in a sandbox that sees /usr alone: a private mount
+        // namespace lays the install tree over /usr for this run only.
+        gnome = serviceSeconds(env + "unshare --mount --propagation private sh -c 'mount -t overlay "
+                                     "overlay -o lowerdir=\"$0\"/usr:/usr /usr && exec \"$@\"' '" +
+                                   root + "'",
+                               "gnome", programs);
+    }
+    if (installed)
+        xfce = serviceSeconds(env + "dbus-run-session -- sh -c '" + GLYPH_TUMBLERD +
+                                  " >/dev/null 2>&1 & sleep 1; exec \"$0\" \"$@\"'",
+                              "xfce", programs);
+    std::printf("  GNOME thumbnail factory (per file)        %s\n",
+                ::geteuid() == 0 ? shown(gnome).c_str() : "skipped (laying the tree over /usr needs root)");
+    std::printf("  Xfce tumbler (Queue to Ready, per file)   %s\n", shown(xfce).c_str());
 
     // (f): the tree, read from a warm page cache (median() runs each command once unmeasured).
     const std::string tree = dir + "/tree";

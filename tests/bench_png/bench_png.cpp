@@ -252,7 +252,9 @@ double median(std::vector<double> values) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // bench_png [ROUNDS [NAME]]: NAME keeps only the files whose name holds it (for profiling).
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 31;
+    const std::string only = argc > 2 ? argv[2] : "";
     constexpr int kBatch = 4;
     std::printf("bench_png: %d px icons, median of %d rounds of %d decodes each, CPU time of this "
                 "thread\n\n",
@@ -262,7 +264,7 @@ int main(int argc, char** argv) {
     double oursTotal = 0, libpngTotal = 0, logRatios = 0;
     int measured = 0;
     for (const Sample& sample : samples()) {
-        if (sample.bytes.empty())
+        if (sample.bytes.empty() || sample.name.find(only) == std::string::npos)
             continue;
         std::vector<uint32_t> reference;
         const auto decoded = glyph::decodePngPixels(sample.bytes);

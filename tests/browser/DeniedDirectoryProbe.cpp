@@ -1,6 +1,6 @@
 // Run as an unprivileged user by the directory-list test: starts the directory and file lists in
 // the directory given first, opens the line of the directory given second with Enter, and prints
-// what happened, one "key<TAB>value" line each.
+// what happened, one "key<TAB>value" line each (a line break in a value written as "\n").
 
 #include "platform/vcl/Application.h"
 #include "platform/system/PathBytes.h"
@@ -48,7 +48,9 @@ int main(int argc, char** argv)
     QApplication::sendEvent(&dirs, &enter);
     const BrowserState after = stateOf(dirs, files);
 
-    std::printf("report\t%s\n", reports.join(u'|').toUtf8().constData());
+    // One line per key: a line break inside a report is written as "\n".
+    std::printf("report\t%s\n",
+                reports.join(u'|').replace(u'\n', QStringLiteral("\\n")).toUtf8().constData());
     std::printf("unchanged\t%d\n", int(before == after));
     std::printf("directory\t%s\n", after.directory.constData());
     std::printf("filelist\t%s\n", after.fileListDirectory.constData());

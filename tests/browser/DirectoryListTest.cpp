@@ -12,8 +12,6 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
-#include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,9 +44,11 @@ QStringList pathLines(const QByteArray& directory)
     return lines;
 }
 
-QString reportFor(int error)
+// What the error report shows when `path` cannot be opened (listed) or entered.
+QString reportFor(const char* sentence, const QByteArray& path, const char* reason)
 {
-    return glyph::errorReportText(QString::fromLocal8Bit(std::strerror(error)));
+    return QString::fromUtf8(sentence).arg(QString::fromUtf8(path)) + u'\n' + QString::fromUtf8(reason)
+           + u'.';
 }
 
 // The test tree: subdirectories Alpha (holding inner), beta, Gamma, a hidden one, a link to Alpha,
@@ -270,7 +270,8 @@ void DirectoryListTest::removedDirectory()
     else
         clickRow(&dirs, row, true);
 
-    QCOMPARE(log_.reports, QStringList{reportFor(ENOENT)});
+    QCOMPARE(log_.reports,
+             QStringList{reportFor("フォルダー %1 を開けません。", tree / "beta", "指定されたパスが見つかりません")});
     QVERIFY(stateOf(dirs, files) == before);
     QCOMPARE(glyph::currentDirectory(), tree.path());
     QCOMPARE(fileChanges.count(), 0);
@@ -281,15 +282,19 @@ void DirectoryListTest::deniedDirectory_data()
 {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("sentence"); // what could not be done, %1 for the folder
 
-    QTest::newRow("may enter but not list") << QByteArray("noread") << 0111;
-    QTest::newRow("may list but not enter") << QByteArray("nosearch") << 0444;
+    QTest::newRow("may enter but not list") << QByteArray("noread") << 0111
+                                            << QStringLiteral("フォルダー %1 を開けません。");
+    QTest::newRow("may list but not enter") << QByteArray("nosearch") << 0444
+                                            << QStringLiteral("フォルダー %1 に移動できません。");
 }
 
 void DirectoryListTest::deniedDirectory()
 {
     QFETCH(QByteArray, name);
     QFETCH(int, mode);
+    QFETCH(QString, sentence);
 
     // Root passes every permission check, so the attempt runs in a child process as "nobody".
     if (::geteuid() != 0)
@@ -320,7 +325,8 @@ void DirectoryListTest::deniedDirectory()
         if (tab > 0)
             said[line.left(tab)] = line.mid(tab + 1);
     }
-    QCOMPARE(QString::fromUtf8(said.value("report")), reportFor(EACCES));
+    QCOMPARE(QString::fromUtf8(said.value("report")).replace(QStringLiteral("\\n"), QStringLiteral("\n")),
+             reportFor(sentence.toUtf8().constData(), tree / name, "アクセスが拒否されました"));
     QCOMPARE(said.value("unchanged"), QByteArray("1"));
     QCOMPARE(said.value("directory"), tree.path());
     QCOMPARE(said.value("filelist"), tree.path());

@@ -10,8 +10,6 @@
 
 #include <QSignalSpy>
 #include <QTest>
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <unistd.h>
 
@@ -194,7 +192,8 @@ void DriveListTest::failedChoice()
     const QStringList lines = lineTexts(&browser.dirs);
 
     QVERIFY(pickEntry(&browser.drives, Gone, how));
-    QCOMPARE(log_.reports, QStringList{glyph::errorReportText(QString::fromLocal8Bit(std::strerror(ENOENT)))});
+    QCOMPARE(log_.reports, QStringList{QStringLiteral("フォルダー %1 を開けません。\n指定されたパスが見つかりません.")
+                                           .arg(QString::fromUtf8(browser.tree / "gone"))});
     QCOMPARE(browser.drives.currentIndex(), int(Gone)); // the drive list alone shows the choice
     QCOMPARE(browser.drives.volumeInForce(), browser.volume(Home));
     QCOMPARE(browser.dirs.Directory(), browser.tree / "home/a");

@@ -7,6 +7,8 @@
 #include "tests/browser/BrowserTestSupport.h"
 
 #include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -79,6 +81,8 @@ private slots:
     void waitCursor_data();
     void waitCursor();
     void tenThousandEntries();
+    void cutNameTooltip_data();
+    void cutNameTooltip();
 };
 
 void FileListTest::onChange_data()
@@ -386,6 +390,60 @@ void FileListTest::tenThousandEntries()
     QVERIFY(std::is_sorted(texts.begin(), texts.end()));
     QTest::keyClick(&list, Qt::Key_End);
     QCOMPARE(list.FileName(), dir / "f09999.dll");
+}
+
+void FileListTest::cutNameTooltip_data()
+{
+    QTest::addColumn<QList<QByteArray>>("names"); // the folder's files
+    QTest::addColumn<int>("width");                // of the list
+    QTest::addColumn<int>("row");                  // the line the pointer rests on
+    QTest::addColumn<QString>("tooltip");          // empty: none
+
+    const QByteArray longName = "program-whose-name-is-far-longer-than-the-list-is-wide.exe";
+    const QString longText = QString::fromLatin1(longName);
+    const QByteArray japanese = QStringLiteral("とても長い名前の日本語のプログラムのファイルです.exe").toUtf8();
+    QTest::newRow("short name") << QList<QByteArray>{"a.exe", "b.exe"} << 150 << 1 << QString();
+    QTest::newRow("name longer than its line") << QList<QByteArray>{"a.exe", longName} << 150 << 1 << longText;
+    QTest::newRow("Japanese name") << QList<QByteArray>{"a.exe", japanese} << 150 << 1
+                                   << QString::fromUtf8(japanese);
+    // 表示.exe and more in code page 932: the tooltip shows the name as the line does.
+    QTest::newRow("Shift-JIS name") << QList<QByteArray>{"a.exe", QByteArray("\x95\x5C\x8E\xA6").repeated(12) + ".exe"}
+                                    << 150 << 1 << QStringLiteral("表示").repeated(12) + QStringLiteral(".exe");
+    QTest::newRow("first line long, past the list's width")
+        << QList<QByteArray>{"0" + longName, "z.exe"} << 150 << 0 << QStringLiteral("0") + longText;
+    QTest::newRow("short line beside a long first one") << QList<QByteArray>{"0" + longName, "z.exe"} << 150 << 1 << QString();
+    QTest::newRow("list wide enough") << QList<QByteArray>{"a.exe", longName} << 900 << 1 << QString();
+}
+
+void FileListTest::cutNameTooltip()
+{
+    QFETCH(QList<QByteArray>, names);
+    QFETCH(int, width);
+    QFETCH(int, row);
+    QFETCH(QString, tooltip);
+
+    // Tooltips show at once, without fading in.
+    QApplication::setEffectEnabled(Qt::UI_FadeTooltip, false);
+    QApplication::setEffectEnabled(Qt::UI_AnimateTooltip, false);
+    TempTree dir;
+    for (const QByteArray& name : names)
+        QVERIFY(makeFile(dir / name));
+    TFileListBox list;
+    list.setDirectory(dir.path());
+    list.setMask(QStringLiteral("*.exe"));
+    list.resize(width, 200);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QCOMPARE(list.Count(), int(names.size()));
+
+    // The pointer rests near the start of the line (a long line runs past the list's edge).
+    const QRect line = list.visualRect(list.model()->index(row, 0));
+    const QPoint at(line.left() + 5, line.center().y());
+    QHelpEvent rest(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list.viewport(), &rest);
+    const QString shown = QToolTip::isVisible() ? QToolTip::text() : QString();
+    QToolTip::hideText();
+    QCOMPARE(shown, tooltip);
 }
 
 QTEST_MAIN(FileListTest)

@@ -20,6 +20,8 @@ XServer::XServer(bool windowManager, QSize screen) : wantWindowManager_(windowMa
         windowManagerUp_ = startWindowManager();
 }
 
+XServer::XServer(const Existing& existing) : display_(existing.display) {}
+
 bool XServer::startWindowManager()
 {
     // Openbox with its stock configuration; it owns the screen once it holds the WM_S0 selection

@@ -24,6 +24,12 @@ public:
     // A 1024 x 768 screen; with `windowManager`, openbox manages it (frames, maximising, moving)
     // once it has taken the screen.
     explicit XServer(bool windowManager = false, QSize screen = QSize(1024, 768));
+    // The X server of another process (its display name), to run the X tools against: nothing is
+    // started here, and nothing is stopped when this object goes.
+    struct Existing {
+        QString display;
+    };
+    explicit XServer(const Existing& existing);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;

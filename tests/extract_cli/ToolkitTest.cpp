@@ -309,8 +309,9 @@ void ToolkitTest::imageListing()
     QCOMPARE(r.err, QByteArray());
 }
 
-// --images says why each image that cannot be shown cannot be, in its last field; --png-all
-// reports the same reason for each image it cannot write.
+// --images says why each image that cannot be shown cannot be, in its last field, as far as the
+// image's header and structure tell (these images are not tried for the views); --png-all, which
+// decodes every image, reports each one's reason, those of its inflated data too.
 void ToolkitTest::imageReasons()
 {
     const std::vector<faulty::Case> cases = faulty::cases();
@@ -332,8 +333,9 @@ void ToolkitTest::imageReasons()
         const QList<QByteArray> fields = lines[qsizetype(i) + 1].split('\t');
         QCOMPARE(fields.size(), 9);
         QCOMPARE(fields[2], QByteArray::number(qsizetype(i) + 1));
-        const QByteArray expected = i < cases.size() ? QByteArray(glyph::faultCode(cases[i].fault).data())
-                                                     : QByteArray("missing");
+        const QByteArray expected = i == cases.size()          ? QByteArray("missing")
+                                    : cases[i].beforeDecoding ? QByteArray(glyph::faultCode(cases[i].fault).data())
+                                                              : QByteArray("-");
         QVERIFY2(fields[8] == expected, qPrintable(QString::fromStdString(i < cases.size() ? cases[i].name : "missing") +
                                                    ": " + QString::fromUtf8(fields[8])));
     }

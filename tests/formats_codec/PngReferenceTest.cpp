@@ -266,11 +266,12 @@ private slots:
         QFETCH(bool, interlaced);
         std::mt19937 random(uint32_t(colourType * 131 + depth * 7 + interlaced));
         QStringList differences;
-        for (const auto& [width, height] : {std::pair{13u, 7u}, {1u, 1u}, {3u, 2u}, {33u, 17u}}) {
+        for (const auto& [width, height] :
+             {std::pair{13u, 7u}, {1u, 1u}, {3u, 2u}, {2u, 5u}, {33u, 17u}}) {
             Image image{width,      height,     depth,
                         colourType, interlaced, colourType == 3 ? std::min(1 << depth, 5) : 0};
-            // One file with every filter in use, one with Paeth alone (rows undone in pairs), one
-            // with the filter types past the five.
+            // One file with every filter in use, one with Paeth alone (rows undone in pairs and
+            // threes), one with the filter types past the five.
             for (const auto& filters : {std::vector<uint8_t>{0, 1, 2, 3, 4},
                                         std::vector<uint8_t>{4}, std::vector<uint8_t>{4, 5}}) {
                 const Bytes rows = image.rows(random, filters);

@@ -3,12 +3,13 @@
 # contents, runs lintian on it as a Debian maintainer would, installs it into the system with
 # apt-get, runs the installed programs' entry points from /usr, and purges it again. Needs root
 # (exit 77, a skip, otherwise).
-#   deb.sh CPACK BUILD_DIR VERSION HOMEPAGE
+#   deb.sh CPACK BUILD_DIR VERSION HOMEPAGE SOURCE_DIR
 set -euo pipefail
 cpack=$1
 build=$2
 version=$3
 homepage=$4
+source_dir=$5
 id=io.github.glyphbrowser.Glyphbrowser
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -59,16 +60,41 @@ for package in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins qt6-transla
     [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"
 done
 [[ "$depends" != *libasan* ]] || fail "a sanitizer build was packaged: $depends"
+# A font with Japanese glyphs is a dependency, not a recommendation: the Japanese interface is
+# boxes without one. The choice is packaging/japanese-font-packages in its order, the one the
+# run and test commands install from (tools/packages.sh).
+fonts=$(grep -E '^[a-z0-9]' "$source_dir/packaging/japanese-font-packages")
+font_choice=$(paste -sd'|' <<<"$fonts")
+[[ ", $depends," == *", ${font_choice//|/ | },"* ]] ||
+    fail "Depends lacks the Japanese font choice (${font_choice//|/ | }): $depends"
+# shellcheck disable=SC2016
+build_packages=$(bash -c 'source "$1/tools/packages.sh" && printf "%s\n" "${BUILD_PACKAGES[@]}"' - "$source_dir")
+grep -qxF "$font_choice" <<<"$build_packages" || fail "the run and test commands do not install from the same font choice"
+# Each a package Debian has, or the virtual one its fonts provide (where apt's lists are there).
+lists=
+if [[ "$(apt-cache policy fonts-ipafont-gothic 2>/dev/null)" =~ Candidate:\ [0-9] ]]; then
+    lists=1
+    for package in $fonts; do
+        apt-cache show "$package" >/dev/null 2>&1 ||
+            [ -n "$(apt-cache showpkg "$package" 2>/dev/null | sed -n '/^Reverse Provides:/,${/^Reverse/d;p}')" ] ||
+            fail "Depends names $package, which apt does not know"
+    done
+else
+    echo "note: apt's package lists are missing; the font packages' names are not looked up"
+fi
 recommends=$(field Recommends)
-for package in fonts-ipafont-gothic fonts-liberation2 qt6-wayland; do
+for package in fonts-liberation2 qt6-wayland; do
     [[ "$recommends" == *"$package"* ]] || fail "Recommends lacks $package: $recommends"
+done
+for package in $fonts; do
+    [[ "$recommends" != *"$package"* ]] || fail "Recommends still names $package: $recommends"
 done
 
 # --- contents
 dpkg-deb -c "$deb" | awk '{print $6}' >"$tmp/contents"
 for path in usr/bin/glyphbrowser usr/bin/glyphbrowser-extract \
     usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.xml \
-    usr/share/thumbnailers/glyphbrowser.thumbnailer \
+    usr/share/thumbnailers/glyphbrowser.thumbnailer usr/share/mime/packages/glyphbrowser.xml \
     usr/share/icons/hicolor/scalable/apps/$id.svg usr/share/icons/hicolor/48x48/apps/$id.png \
     usr/share/man/man1/glyphbrowser.1 usr/share/man/man1/glyphbrowser-extract.1; do
     grep -qE "^\./$path(\.gz)?$" "$tmp/contents" || fail "the package lacks /$path"
@@ -102,6 +128,27 @@ esac
 ! grep -qE '^I: [^ ]+: (hardening-|binary-has-unneeded-section|unstripped-)' "$tmp/lintian" ||
     fail "lintian reports a hardening flag or a strip missing"
 
+# --- a system with no font with Japanese glyphs gets one from installing the package without
+# recommended packages: apt-get's simulation against this system's package status less every
+# package that holds such a font
+if [ -n "$lists" ]; then
+    command -v fc-list >/dev/null || fail "fc-list is not installed (Debian package fontconfig)"
+    held=$(fc-list :lang=ja file | sed 's/: *$//' | while read -r file; do readlink -f "$file"; done |
+        sort -u | xargs -r dpkg -S 2>/dev/null | cut -d: -f1 | tr ',' '\n' | sed 's/ //g;/^$/d' | sort -u)
+    awk -v drop="$(echo $held)" '
+        BEGIN { RS = ""; ORS = "\n\n"; n = split(drop, d, " "); for (i = 1; i <= n; i++) gone[d[i]] = 1 }
+        { if (match($0, /(^|\n)Package: [^\n]+/)) { p = substr($0, RSTART, RLENGTH); sub(/.*Package: /, "", p)
+              if (p in gone) next }
+          print }' /var/lib/dpkg/status >"$tmp/status"
+    apt-get -s -o Dir::State::status="$tmp/status" -o Debug::NoLocking=1 install --no-install-recommends \
+        "$deb" >"$tmp/simulated.log" 2>&1 || { cat "$tmp/simulated.log"; fail "apt-get -s install $deb"; }
+    installed_font=$(sed -n 's/^Inst \([^ ]*\) .*/\1/p' "$tmp/simulated.log" | grep -xF "$fonts" || true)
+    echo "without a Japanese font ($(echo $held) taken away), installing brings: ${installed_font:-nothing}"
+    [ -n "$installed_font" ] || { cat "$tmp/simulated.log"; fail "installing on a system with no Japanese font brings none"; }
+else
+    echo "note: apt's package lists are missing; installing on a system without a Japanese font is not simulated"
+fi
+
 # --- install it into the system, use it, remove it
 "${apt[@]}" install --no-install-recommends "$deb" >"$tmp/install.log" 2>&1 ||
     { cat "$tmp/install.log"; fail "apt-get install $deb"; }
@@ -123,8 +170,15 @@ else
     echo "note: dpkg did not unpack the manual pages (path-exclude in /etc/dpkg/dpkg.cfg.d)"
 fi
 desktop-file-validate /usr/share/applications/$id.desktop || fail "installed desktop entry"
+# Installed without recommended packages, the system has a font with Japanese glyphs.
+[ -n "$(fc-list :lang=ja family)" ] || fail "no font with Japanese glyphs after installing without recommends"
+# shared-mime-info's trigger merged the package's MIME definitions into the system's database.
+grep -qx 'application/x-ms-dos-executable application/x-glyphbrowser-icons' /usr/share/mime/subclasses ||
+    fail "the MIME database does not have the package's definitions after installing"
 
 "${apt[@]}" purge glyphbrowser >"$tmp/purge.log" 2>&1 || { cat "$tmp/purge.log"; fail "apt-get purge"; }
 [ ! -e /usr/bin/glyphbrowser-extract ] || fail "/usr/bin/glyphbrowser-extract left after purge"
 [ ! -e /usr/share/applications/$id.desktop ] || fail "the desktop entry was left after purge"
+! grep -q glyphbrowser /usr/share/mime/subclasses /usr/share/mime/types ||
+    fail "the MIME database keeps the package's definitions after purge"
 echo "installed, ran and purged $(basename "$deb")"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a private DESTDIR (prefix /usr) and checks what lands there: every file,
 # the menu entry and the metadata against the freedesktop and AppStream validators and this
-# machine's MIME database, the thumbnailer entry against the menu entry, the manual pages, and
-# the installed programs, the documentation folder.
+# machine's MIME database, the package's MIME definitions merged into a copy of it, the
+# thumbnailer entry's types, the manual pages, and the installed programs, the documentation folder.
+# (Which program then opens a file: defaults.sh.)
 #   install_tree.sh CMAKE BUILD_DIR VERSION ICON_SIZES SOURCE_DIR HOMEPAGE
 set -euo pipefail
 cmake=$1
@@ -27,6 +28,13 @@ usr=$tmp/root/usr
 desktop=$usr/share/applications/$id.desktop
 metainfo=$usr/share/metainfo/$id.metainfo.xml
 thumbnailer=$usr/share/thumbnailers/glyphbrowser.thumbnailer
+mime_package=$usr/share/mime/packages/glyphbrowser.xml
+# The menu entry's own type, of which the MIME definitions make the program and icon types
+# subclasses (packaging/glyphbrowser-mime.xml says why).
+own_type=application/x-glyphbrowser-icons
+# The names shared-mime-info gives program and icon files that Debian 12's 2.2 does not know:
+# newer versions' (x-ms-dos-executable became an alias of x-msdownload, with PE and NE subtypes).
+newer_types="application/x-msdownload application/vnd.microsoft.portable-executable application/x-ms-ne-executable"
 
 # --- every file in its place
 for program in glyphbrowser glyphbrowser-extract; do
@@ -36,7 +44,7 @@ for program in glyphbrowser glyphbrowser-extract; do
         fail "bin/$program keeps the build tree's RUNPATH"
     fi
 done
-for file in "$desktop" "$metainfo" "$thumbnailer" \
+for file in "$desktop" "$metainfo" "$thumbnailer" "$mime_package" \
     "$usr/share/icons/hicolor/scalable/apps/$id.svg"; do
     [ -f "$file" ] || fail "${file#"$tmp/root"} missing"
 done
@@ -69,7 +77,9 @@ for page in glyphbrowser glyphbrowser-extract; do
     for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" EXAMPLES "SEE ALSO"; do
         grep -q "^\.SH \"\?$section\"\?$" "$tmp/$page.1" || fail "$page.1: no $section section"
     done
-    warnings=$(groff -man -ww -z -K utf8 "$tmp/$page.1" 2>&1 || true)
+    # On the terminal's device, as man shows the pages: glyphbrowser.1 names the Japanese menu
+    # items, which the PostScript device's fonts lack.
+    warnings=$(groff -man -ww -z -K utf8 -Tutf8 "$tmp/$page.1" 2>&1 || true)
     [ -z "$warnings" ] || fail "$page.1: groff warns: $warnings"
     LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$tmp/$page.1" >"$tmp/$page.txt" 2>/dev/null ||
         fail "$page.1 does not format"
@@ -100,29 +110,52 @@ if [ -f "$desktop" ]; then
     [ -n "$(entry 'Name\[ja\]')" ] || fail "no Name[ja]"
     [ -n "$(entry 'Comment\[ja\]')" ] || fail "no Comment[ja]"
     [[ ";$(entry Categories)" == *";Graphics;"* ]] || fail "not in the Graphics menu"
-    # The types of program and icon files under every name a desktop's shared-mime-info database
-    # gives them, older and newer; the two this machine's database uses must be among them.
-    desktop_types=$(entry MimeType | tr ';' '\n' | sed '/^$/d' | sort)
-    expected_types=$(printf '%s\n' application/x-ms-dos-executable \
-        application/vnd.microsoft.portable-executable application/x-msdownload \
-        application/x-ms-ne-executable application/x-dosexec image/vnd.microsoft.icon image/x-icon |
-        sort)
-    [ "$desktop_types" = "$expected_types" ] ||
-        fail "MimeType is ($(echo $desktop_types)), not ($(echo $expected_types))"
-    for type in application/x-ms-dos-executable image/vnd.microsoft.icon; do
-        grep -qxF "$type" /usr/share/mime/types || fail "$type is unknown to /usr/share/mime"
+    # Not the program and icon types (whose first entry in mimeinfo.cache's order would open
+    # them where no default is set): the type the MIME definitions make their parent.
+    [ "$(entry MimeType)" = "$own_type;" ] || fail "MimeType is '$(entry MimeType)', not '$own_type;'"
+fi
+
+# --- the MIME definitions: merged into a copy of this machine's database, they give the program
+# and icon types the menu entry's type as a parent, and no file another type
+if [ -f "$mime_package" ]; then
+    xmllint --noout "$mime_package" || fail "share/mime/packages/glyphbrowser.xml is not well-formed"
+    for with in without with; do
+        mkdir -p "$tmp/mime-$with/packages"
+        cp /usr/share/mime/packages/freedesktop.org.xml "$tmp/mime-$with/packages/"
+        [ "$with" = without ] || cp "$mime_package" "$tmp/mime-$with/packages/"
+        PKGSYSTEM_ENABLE_FSYNC=0 update-mime-database "$tmp/mime-$with" >"$tmp/mime-$with.log" 2>&1 ||
+            fail "update-mime-database with the package's definitions: $(cat "$tmp/mime-$with.log")"
+    done
+    parents=$(grep " $own_type$" "$tmp/mime-with/subclasses" | cut -d' ' -f1 | sort | tr '\n' ' ')
+    [ "$parents" = "application/x-ms-dos-executable application/x-msdownload image/vnd.microsoft.icon " ] ||
+        fail "the MIME definitions make ($parents) subclasses of $own_type"
+    grep -qxF "$own_type" "$tmp/mime-with/types" || fail "$own_type is not a type of the merged database"
+    for table in globs2 magic treemagic aliases; do
+        cmp -s "$tmp/mime-without/$table" "$tmp/mime-with/$table" ||
+            fail "the MIME definitions change the database's $table: they must change no file's type"
     done
 fi
 
-# --- the thumbnailer entry: the tool's option, and the menu entry's types
+# --- the thumbnailer entry: the tool's option, and every name of the program and icon types that
+# some version of shared-mime-info knows (thumbnailers are looked up by a file's own type)
 if [ -f "$thumbnailer" ]; then
     thumb() { sed -n "/^\[Thumbnailer Entry\]/,/^\[/{s/^$1=//p}" "$thumbnailer"; }
     [ "$(thumb TryExec)" = glyphbrowser-extract ] || fail "thumbnailer TryExec is '$(thumb TryExec)'"
     [ "$(thumb Exec)" = "glyphbrowser-extract --thumbnail %s %i %o" ] ||
         fail "thumbnailer Exec is '$(thumb Exec)'"
     thumb_types=$(thumb MimeType | tr ';' '\n' | sed '/^$/d' | sort)
-    [ "$thumb_types" = "${desktop_types:-}" ] ||
-        fail "thumbnailer types ($(echo $thumb_types)) differ from the menu entry's ($(echo ${desktop_types:-}))"
+    expected_types=$(printf '%s\n' application/x-ms-dos-executable $newer_types image/vnd.microsoft.icon \
+        image/x-icon | sort)
+    [ "$thumb_types" = "$expected_types" ] ||
+        fail "thumbnailer MimeType is ($(echo $thumb_types)), not ($(echo $expected_types))"
+    # Each known to this machine's database (as a type or an alias) or a newer version's name.
+    for type in $thumb_types; do
+        grep -qxF "$type" /usr/share/mime/types || grep -q "^$type " /usr/share/mime/aliases ||
+            [[ " $newer_types " == *" $type "* ]] || fail "thumbnailer type $type is known to no shared-mime-info"
+    done
+    for type in application/x-ms-dos-executable image/vnd.microsoft.icon; do
+        grep -qxF "$type" /usr/share/mime/types || fail "$type is unknown to /usr/share/mime"
+    done
 fi
 
 # --- the AppStream metadata
@@ -141,7 +174,8 @@ if [ -f "$metainfo" ]; then
         [ -x "$usr/bin/$program" ] || fail "metainfo provides $program, which is not installed"
     done
     for type in $(xml '/component/provides/mediatype/text()'); do
-        grep -qxF "$type" <<<"${desktop_types:-}" || fail "metainfo mediatype $type not in the menu entry"
+        grep -qx "$type $own_type" "$tmp/mime-with/subclasses" 2>/dev/null ||
+            fail "metainfo mediatype $type is not a type the package offers the program for"
     done
     [ "$(xml 'string(/component/url[@type="homepage"])')" = "$homepage" ] ||
         fail "the homepage url is '$(xml 'string(/component/url[@type="homepage"])')', not $homepage"

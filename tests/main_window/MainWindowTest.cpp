@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -429,6 +430,54 @@ private slots:
         QCOMPARE(form.size(), size);
         QCOMPARE(form.minimumSize(), minimum);
         QVERIFY(form.minimumSizeHint().width() < 592);
+    }
+
+    // Where the status line cuts its text it ends in an ellipsis, and shows the whole text again
+    // once the window is wide enough; a screen reader reads the whole line (its accessible name).
+    void statusLineShowsWhereItIsCut_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<int>("width"); // of the window
+        QTest::addColumn<bool>("cut");
+        const QByteArray longName = QByteArray(120, 'n') + ".exe";
+        QTest::newRow("short name") << QByteArray("short.exe") << 592 << false;
+        QTest::newRow("long name") << longName << 592 << true;
+        QTest::newRow("long Japanese name")
+            << QStringLiteral("アイコンがたくさん入っているとても長い名前のプログラム%1.exe")
+                   .arg(QString(40, u'長'))
+                   .toUtf8()
+            << 592 << true;
+        QTest::newRow("long name, wide window") << longName << 1600 << false;
+    }
+
+    void statusLineShowsWhereItIsCut()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(int, width);
+        QFETCH(bool, cut);
+        TForm1 form;
+        form.resize(width, 354 + form.menuBar()->sizeHint().height());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.LoadIconsFromFile("/no/such/folder/" + name);
+        const QString whole = QStringLiteral("\u30000個のアイコン ") + QString::fromUtf8(name);
+        QCOMPARE(form.StatusBar1->SimpleText(), whole);
+
+        auto* line = form.StatusBar1->findChild<QLabel*>(QStringLiteral("SimpleText"));
+        QVERIFY(line);
+        QTRY_VERIFY(line->fontMetrics().horizontalAdvance(line->text()) <= line->contentsRect().width());
+        QCOMPARE(line->accessibleName(), whole);
+        if (!cut) {
+            QCOMPARE(line->text(), whole);
+            return;
+        }
+        QVERIFY2(line->text().endsWith(u'…'), qPrintable(line->text()));
+        QVERIFY2(whole.startsWith(line->text().chopped(1)), qPrintable(line->text()));
+        QVERIFY(line->text().size() > 10); // the start of the line stays readable
+
+        // Widened, the line shows its whole text.
+        form.resize(1600, form.height());
+        QTRY_COMPARE(line->text(), whole);
     }
 
     // The left pane's controls follow the window and the splitters at every size, in any order

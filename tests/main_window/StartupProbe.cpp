@@ -1,6 +1,7 @@
 // Runs the program's real start-up with the command line it is given, then prints what the main
-// window shows once it is up and closes it through File > Exit. GLYPH_PROBE_THROW names a window
-// whose creation fails (to exercise the start-up guard). Error reports are printed, not shown.
+// window shows once it is up and closes it through File > Exit. Error reports are printed, one line
+// each (a line break in one written as "\n"), instead of shown. GLYPH_PROBE_THROW names a window
+// whose creation fails (to exercise the start-up guard).
 // GLYPH_PROBE_CLOSE_WHILE_MODAL ("about" or "report", then "window" or "program") instead opens
 // that modal dialog, sends the main window a close (as the window system's QWindow::close() or
 // the program's QWidget::close()), prints which windows are still shown, closes the dialog and
@@ -67,7 +68,9 @@ int main(int argc, char** argv)
     const std::string modal = modalClose ? modalClose : "";
     if (modal.empty()) {
         hooks.reportSink = [](const QString& title, const QString& text) {
-            std::printf("report\t%s\t%s\n", title.toUtf8().constData(), text.toUtf8().constData());
+            // One line per report: a line break inside it is written as "\n".
+            const QString line = QString(text).replace(u'\n', QStringLiteral("\\n"));
+            std::printf("report\t%s\t%s\n", title.toUtf8().constData(), line.toUtf8().constData());
         };
     }
     if (const char* failing = std::getenv("GLYPH_PROBE_THROW")) {

@@ -1,11 +1,31 @@
 // Start-up as the user meets it: the command line's first argument is loaded when the window is
 // first shown, and an exception that escapes start-up is reported and still ends with status 0.
+// Started by an ordinary user in a folder that user may enter but not list, the report says so in
+// Japanese and names the folder.
 
 #include "tests/fixtures/IconFixtureBuilder.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool chmodPath(const QString& path, mode_t mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+} // namespace
 
 class StartupTest : public QObject {
     Q_OBJECT
@@ -139,6 +159,59 @@ private slots:
         const Run run = probe({plain_}, failing);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.lines, QStringList({"report\tGlyphbrowser\tcannot build " + failing + ".", "exit\t0"}));
+    }
+
+    // As `nobody` in a folder of mode 0711 (enter, not list), with a file of that folder named on
+    // the command line: the file browser's first reading fails and its report names the folder and
+    // the reason in Japanese; the window still comes up with the file's icons. CI runs as root,
+    // which lists anything: the probe drops to nobody, and the test fails when it cannot.
+    void reportInAFolderThatCannotBeListed()
+    {
+        QVERIFY2(::geteuid() == 0, "the test drops to nobody with setpriv and must run as root");
+        const passwd* nobody = ::getpwnam("nobody");
+        const group* nogroup = ::getgrnam("nogroup");
+        QVERIFY2(nobody && nogroup, "no user nobody or group nogroup");
+
+        // base (0711)/bin/probe: a copy the user can run wherever the build tree is;
+        // base/locked (0711)/prog.exe; base/runtime: the user's XDG_RUNTIME_DIR.
+        QTemporaryDir base;
+        QVERIFY(base.isValid());
+        QVERIFY(chmodPath(base.path(), 0711));
+        QVERIFY(QDir(base.path()).mkpath("bin") && QDir(base.path()).mkpath("locked")
+                && QDir(base.path()).mkpath("runtime"));
+        const QString probeCopy = base.filePath("bin/startup_probe");
+        QVERIFY(QFile::copy(STARTUP_PROBE, probeCopy));
+        QVERIFY(chmodPath(probeCopy, 0755) && chmodPath(base.filePath("bin"), 0755));
+        QVERIFY(QFile::copy(plain_, base.filePath("locked/prog.exe")));
+        QVERIFY(chmodPath(base.filePath("locked/prog.exe"), 0644));
+        QVERIFY(chmodPath(base.filePath("locked"), 0711));
+        const QString runtime = base.filePath("runtime");
+        QVERIFY(::chown(QFile::encodeName(runtime).constData(), nobody->pw_uid, nogroup->gr_gid) == 0);
+        QVERIFY(chmodPath(runtime, 0700));
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", runtime);
+        env.insert("HOME", runtime);
+        // Under the sanitizers the leak checker reads its suppressions as the user.
+        QString lsan = env.value("LSAN_OPTIONS");
+        const QRegularExpressionMatch supp = QRegularExpression("suppressions=([^:]+)").match(lsan);
+        if (supp.hasMatch()) {
+            const QString copy = base.filePath("bin/lsan.supp");
+            QVERIFY(QFile::copy(supp.captured(1), copy) && chmodPath(copy, 0644));
+            env.insert("LSAN_OPTIONS", lsan.replace(supp.capturedStart(1), supp.capturedLength(1), copy));
+        }
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(base.filePath("locked"));
+        p.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", probeCopy, "prog.exe"});
+        QVERIFY2(p.waitForFinished(60000), "the probe did not finish");
+        const QByteArray errors = p.readAllStandardError();
+        QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, errors.constData());
+        const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        const QString locked = QFileInfo(base.filePath("locked")).absoluteFilePath();
+        QCOMPARE(lines, QStringList({"report\tGlyphbrowser\tフォルダー " + locked
+                                         + " を開けません。\\nアクセスが拒否されました.",
+                                     "status\t\u30002個のアイコン prog.exe", "items\t2\t2", "exit\t0"}));
     }
 
     void closeWhileModal_data()

@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileSystemModel>
+#include <QMimeDatabase>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -24,6 +26,10 @@
 #include <QTimer>
 
 #include <functional>
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -105,6 +111,45 @@ QString typeAndSave(QFileDialog* dialog, const QString& name,
     return seen;
 }
 
+// Watches folders for files being opened or read (inotify): folders being listed are allowed,
+// files are not.
+class OpenWatch {
+public:
+    OpenWatch() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+    ~OpenWatch()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+
+    bool watch(const QString& folder)
+    {
+        return fd_ >= 0
+               && ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN | IN_ACCESS) >= 0;
+    }
+    // The names of the files opened or read since the last call.
+    QStringList filesTouched()
+    {
+        QStringList names;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (const char* p = buffer; p < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(p);
+                if (!(event->mask & IN_ISDIR) && event->len > 0)
+                    names << QFile::decodeName(event->name);
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        names.removeDuplicates();
+        return names;
+    }
+
+private:
+    int fd_;
+};
+
 // Qt's text in Japanese; where there is none, a text that no widget shows, so that the
 // comparison fails.
 QString japanese(const char* context, const char* english)
@@ -139,6 +184,9 @@ private slots:
     void filterShownAsGiven();
     void sizing_data();
     void sizing();
+    void readsNoFileWhileTyping_data();
+    void readsNoFileWhileTyping();
+    void typesFilesByName();
 
 private:
     QString at(const QString& name) const { return QDir(dir_->path()).filePath(name); }
@@ -461,6 +509,79 @@ void SaveDialogTest::sizing()
         resizable = dialog->minimumSize() != dialog->maximumSize() && dialog->isSizeGripEnabled();
     });
     QCOMPARE(resizable, sizing);
+}
+
+
+void SaveDialogTest::readsNoFileWhileTyping_data()
+{
+    // Typed one key at a time into the name field, with the completer at work after each key.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("fullPath"); // typed after the folder's full path
+    QTest::newRow("a file without extension") << "data" << false;
+    QTest::newRow("a FIFO") << "pipe" << false;
+    QTest::newRow("into a subfolder") << "sub/inner" << false;
+    QTest::newRow("a full path") << "sub/in" << true;
+}
+
+void SaveDialogTest::readsNoFileWhileTyping()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, fullPath);
+
+    // Files whose type Qt's own dialog guessed from their first bytes; the FIFO, if opened to be
+    // read, blocks until someone writes to it, as /proc/kmsg does.
+    QFile data(at(QStringLiteral("data")));
+    QVERIFY(data.open(QIODevice::WriteOnly) && data.write("\x89PNG\r\n\x1a\n") == 8);
+    data.close();
+    QFile inner(at(QStringLiteral("sub/inner")));
+    QVERIFY(inner.open(QIODevice::WriteOnly) && inner.write("GIF89a") == 6);
+    inner.close();
+    QVERIFY(::mkfifo(QFile::encodeName(at(QStringLiteral("pipe"))).constData(), 0644) == 0);
+
+    OpenWatch watch;
+    QVERIFY(watch.watch(dir_->path()) && watch.watch(at(QStringLiteral("sub"))));
+    QStringList touched;
+    execute(component_, [&](QFileDialog* dialog) {
+        QApplication::setActiveWindow(dialog);
+        QLineEdit* field = nameField(dialog);
+        field->setFocus();
+        field->clear();
+        QTest::qWait(300); // the folder listed
+        const QString keys = fullPath ? dir_->path() + u'/' + typed : typed;
+        for (const QChar key : keys) {
+            QTest::keyClicks(field, QString(key));
+            QTest::qWait(20);
+        }
+        QTest::qWait(500); // the completer's and the file list's last look-ups
+        touched = watch.filesTouched();
+    });
+    QVERIFY2(touched.isEmpty(), qPrintable(QStringLiteral("opened or read: ") + touched.join(u' ')));
+}
+
+void SaveDialogTest::typesFilesByName()
+{
+    // The type the dialog's file list shows says what the name says, whatever the bytes: a PNG
+    // named .txt is a text file there, one with no extension a file of no known type (Qt's own
+    // provider read it and said PNG). Folders and a FIFO are told as Qt tells them.
+    for (const char* name : {"picture.txt", "picture"}) {
+        QFile named(at(QLatin1String(name)));
+        QVERIFY(named.open(QIODevice::WriteOnly) && named.write("\x89PNG\r\n\x1a\n") == 8);
+    }
+    QVERIFY(::mkfifo(QFile::encodeName(at(QStringLiteral("pipe"))).constData(), 0644) == 0);
+
+    QMap<QString, QString> types;
+    execute(component_, [&](QFileDialog* dialog) {
+        QAbstractFileIconProvider* provider = dialog->iconProvider();
+        QVERIFY(provider);
+        for (const char* name : {"picture.txt", "picture", "pipe", "sub"})
+            types[QLatin1String(name)] = provider->type(QFileInfo(at(QLatin1String(name))));
+    });
+    const QMimeDatabase mimeTypes;
+    QCOMPARE(types.value("picture.txt"), mimeTypes.mimeTypeForName(QStringLiteral("text/plain")).comment());
+    QCOMPARE(types.value("picture"),
+             mimeTypes.mimeTypeForName(QStringLiteral("application/octet-stream")).comment());
+    QCOMPARE(types.value("sub"), QFileIconProvider().type(QFileInfo(at(QStringLiteral("sub")))));
+    QCOMPARE(types.value("pipe"), QFileIconProvider().type(QFileInfo(at(QStringLiteral("pipe")))));
 }
 
 QTEST_MAIN(SaveDialogTest)

@@ -55,6 +55,9 @@ struct Case {
     std::string name;
     fixture::Image image;
     glyph::ImageFault fault;
+    // Whether the fault shows before the image is decoded (a PNG's image data is inflated only
+    // by a decode).
+    bool beforeDecoding = true;
 };
 
 // One image for each reason but the two that need a file around it (missing, over budget), and
@@ -116,14 +119,14 @@ inline std::vector<Case> cases()
                        rows.resize(rows.size() / 2);
                        c[1].data = fixture::rawpng::zlibStream(rows);
                    }),
-                   png(PngError::ImageData)});
+                   png(PngError::ImageData), false});
     all.push_back({"PNG naming filter 7",
                    edited([](auto& c) {
                        Bytes rows = pngRows();
                        rows[0] = 7;
                        c[1].data = fixture::rawpng::zlibStream(rows);
                    }),
-                   png(PngError::Filter)});
+                   png(PngError::Filter), false});
     all.push_back({"PNG whose IEND holds data", edited([](auto& c) { c.back().data = {1}; }),
                    png(PngError::End)});
     return all;

@@ -32,27 +32,41 @@ private slots:
     {
         QTest::addColumn<fixture::Image>("image");
         QTest::addColumn<glyph::ImageFault>("fault");
+        QTest::addColumn<bool>("beforeDecoding");
         for (const faulty::Case& c : faulty::cases())
-            QTest::newRow(c.name.c_str()) << c.image << c.fault;
+            QTest::newRow(c.name.c_str()) << c.image << c.fault << c.beforeDecoding;
     }
 
     void faults()
     {
         QFETCH(fixture::Image, image);
         QFETCH(glyph::ImageFault, fault);
+        QFETCH(bool, beforeDecoding);
+        const glyph::ImageFault checked = beforeDecoding ? fault : glyph::ImageFault{};
 
+        // Asked before the image is decoded, then after.
         const auto ico = openBytes(fixture::buildIco({image}).bytes);
         glyph::IconImages alone = ico->images(0);
-        QCOMPARE(alone.fault(0), fault);
+        QCOMPARE(alone.fault(0), checked);
         QCOMPARE(alone.pixels(0) != nullptr, !fault);
+        QCOMPARE(alone.fault(0), fault);
 
-        // Beside a good image in a group, second in its directory.
+        // Decoded first, beside a good image in a group, second in its directory.
         const auto pe = openBytes(fixture::buildPe({group(uint16_t(1), {png(48, 48), image})}).bytes);
         glyph::IconImages group = pe->images(0);
+        QCOMPARE(group.pixels(1) != nullptr, !fault);
         QCOMPARE(group.fault(1), fault);
         QCOMPARE(group.fault(0), glyph::ImageFault{});
         QVERIFY(group.pixels(0));
         QCOMPARE(group.fault(1), fault); // asked again: the same
+
+        // The check reads the image's structure, never its pixels: it costs no decode.
+        const auto checkedFile = openBytes(fixture::buildIco({image}).bytes);
+        glyph::IconImages unread = checkedFile->images(0);
+        unread.fault(0);
+        QCOMPARE(checkedFile->work()[glyph::Work::ImageDecoded], 0u);
+        QCOMPARE(checkedFile->work()[glyph::Work::ByteInflated], 0u);
+        QCOMPARE(checkedFile->work()[glyph::Work::PixelDecoded], 0u);
     }
 
     // A group's entry naming an image the file does not hold.
@@ -83,8 +97,9 @@ private slots:
             std::make_shared<glyph::WorkMeter>(probed + 10'000));
         glyph::IconImages images = poor->images(0);
         QCOMPARE(images.entries().size(), size_t(1));
-        QCOMPARE(images.fault(0), glyph::ImageFault{glyph::ImageProblem::OverBudget});
+        QCOMPARE(images.fault(0), glyph::ImageFault{}); // its structure is sound
         QCOMPARE(images.pixels(0), nullptr);
+        QCOMPARE(images.fault(0), glyph::ImageFault{glyph::ImageProblem::OverBudget});
 
         // With no budget left for the probe (its read, the last work it does) either.
         const auto none = glyph::IconFile::fromSource(

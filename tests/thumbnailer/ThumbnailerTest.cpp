@@ -442,11 +442,26 @@ void ThumbnailerTest::desktopServices()
     if (service == "tumbler") {
         // tumbler's own image loader also reads icon files and by default ranks above the
         // thumbnailer entries; the user's setting that ranks the entries first lets the icon
-        // file show this entry too.
+        // file show this entry too, made as the users' README says: tumbler's settings copied
+        // into the home, [DesktopThumbnailer]'s Priority raised to 3.
+        QFile system("/etc/xdg/tumbler/tumbler.rc");
+        QVERIFY2(system.open(QIODevice::ReadOnly | QIODevice::Text), "no /etc/xdg/tumbler/tumbler.rc");
+        QStringList lines = QString::fromUtf8(system.readAll()).split('\n');
+        bool inGroup = false;
+        int raised = 0;
+        for (QString& line : lines) {
+            if (line.startsWith('['))
+                inGroup = line == "[DesktopThumbnailer]";
+            else if (inGroup && line.startsWith("Priority=")) {
+                line = "Priority=3";
+                ++raised;
+            }
+        }
+        QCOMPARE(raised, 1);
         QVERIFY(QDir().mkpath(home + "/.config/tumbler"));
         QFile settings(home + "/.config/tumbler/tumbler.rc");
         QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write("[DesktopThumbnailer]\nPriority=3\n");
+        settings.write(lines.join('\n').toUtf8());
         settings.close();
         command = QStringList{"dbus-run-session", "--", "/usr/bin/python3", script};
     } else {

@@ -83,14 +83,13 @@ std::vector<StoredIconImage> StoredIcon::images(bool* overBudget)
         record.info = group.info(i);
         if (const auto range = storedImage(group.entries()[i]))
             record.storedBytes = range->length;
+        // Decoded first, so that the fault says what the decoder found.
+        record.pixels = group.pixels(i);
         record.fault = group.fault(i);
-        if (!record.fault) {
-            record.pixels = group.pixels(i);
-            if (!record.pixels) // decodable, but refused a second decode by the budget
-                record.fault = group.fault(i);
-            if (!record.fault && !record.pixels)
-                record.fault = {ImageProblem::OverBudget};
-        }
+        if (record.pixels)
+            record.fault = {};
+        else if (!record.fault) // decodable, but its decode refused by the budget
+            record.fault = {ImageProblem::OverBudget};
         record.shownLarge = large && large->position == record.position;
         record.shownSmall = small && small->position == record.position;
         records.push_back(std::move(record));
@@ -136,8 +135,8 @@ QByteArray StoredIcon::originalIcon()
     }
     QByteArray bytes;
     bytes.reserve(qsizetype(ico.length()));
-    const auto copied = ico.write([&](std::string_view part) {
-        bytes.append(part.data(), qsizetype(part.size()));
+    const auto copied = ico.write([&](std::string_view piece) {
+        bytes.append(piece.data(), qsizetype(piece.size()));
         return true;
     });
     checkRead();

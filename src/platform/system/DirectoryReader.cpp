@@ -1,6 +1,7 @@
 #include "platform/system/DirectoryReader.h"
 
 #include "platform/system/Exceptions.h"
+#include "platform/system/SystemErrorText.h"
 
 #include <cerrno>
 #include <cstring>
@@ -8,10 +9,11 @@
 
 namespace glyph {
 
-DirectoryReader::DirectoryReader(const QByteArray& path) : dir_(::opendir(path.constData()))
+DirectoryReader::DirectoryReader(const QByteArray& path)
+    : path_(path), dir_(::opendir(path.constData()))
 {
     if (!dir_)
-        throw EInOutError::fromErrno(errno);
+        throw inOutError(FileAction::OpenFolder, path_, errno);
 }
 
 bool DirectoryReader::next()
@@ -21,7 +23,7 @@ bool DirectoryReader::next()
         entry_ = ::readdir(dir_.get());
         if (!entry_) {
             if (errno != 0)
-                throw EInOutError::fromErrno(errno);
+                throw inOutError(FileAction::ReadFolder, path_, errno);
             return false;
         }
         if (std::strcmp(entry_->d_name, ".") != 0 && std::strcmp(entry_->d_name, "..") != 0)

@@ -12,11 +12,11 @@ class DirectoryReader {
 public:
     enum class Kind { File, Directory, Other };
 
-    // Opens the directory; raises EInOutError with the system's text when it cannot be listed.
+    // Opens the directory; raises EInOutError, naming it, when it cannot be listed.
     explicit DirectoryReader(const QByteArray& path);
 
-    // The next entry other than "." and "..", or false at the end; raises EInOutError when the
-    // directory cannot be read further.
+    // The next entry other than "." and "..", or false at the end; raises EInOutError, naming the
+    // directory, when it cannot be read further.
     bool next();
     QByteArray name() const { return QByteArray(entry_->d_name); }
     bool isHidden() const { return entry_->d_name[0] == '.'; }
@@ -28,6 +28,7 @@ private:
     struct Closer {
         void operator()(DIR* dir) const { ::closedir(dir); }
     };
+    QByteArray path_;
     std::unique_ptr<DIR, Closer> dir_;
     const dirent* entry_ = nullptr;
 };

@@ -29,14 +29,14 @@ public:
     using Exception::Exception;
 };
 
-// A file-system operation failed; the message is the system's error text.
+// A file-system operation failed; the message names the folder or file and gives the system's
+// error in the program's language (see SystemErrorText.h), ErrorCode is the system's code.
 class EInOutError : public Exception {
 public:
     EInOutError(QString message, int errorCode)
         : Exception(std::move(message)), ErrorCode(errorCode)
     {
     }
-    static EInOutError fromErrno(int errorCode);
     const int ErrorCode;
 };
 

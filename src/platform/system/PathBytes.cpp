@@ -1,6 +1,7 @@
 #include "platform/system/PathBytes.h"
 
 #include "platform/system/Exceptions.h"
+#include "platform/system/SystemErrorText.h"
 
 #include <QList>
 #include <cerrno>
@@ -21,7 +22,7 @@ QByteArray currentDirectory()
 void changeDirectory(const QByteArray& path)
 {
     if (::chdir(path.constData()) != 0)
-        throw EInOutError::fromErrno(errno);
+        throw inOutError(FileAction::EnterFolder, path, errno);
 }
 
 QByteArray absolutePath(const QByteArray& path)

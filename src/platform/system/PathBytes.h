@@ -9,7 +9,7 @@ namespace glyph {
 // The process's current directory, or an empty array when it cannot be told.
 QByteArray currentDirectory();
 
-// Makes `path` the process's current directory; raises EInOutError with the system's text.
+// Makes `path` the process's current directory; raises EInOutError, naming it, when it cannot.
 void changeDirectory(const QByteArray& path);
 
 // An absolute path without empty or "." components and without a trailing "/" (except "/"

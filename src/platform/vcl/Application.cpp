@@ -1,7 +1,8 @@
 #include "platform/vcl/Application.h"
 
+#include "platform/vcl/ErrorReportBox.h"
+
 #include <QApplication>
-#include <QMessageBox>
 #include <new>
 
 TApplication* Application = nullptr;
@@ -51,10 +52,9 @@ void TApplication::showReport(const QString& text)
         reportSink_(Title, text);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, Title, text, QMessageBox::Ok,
-                    QApplication::activeModalWidget() ? QApplication::activeModalWidget()
-                                                      : QApplication::activeWindow());
-    box.exec();
+    glyph::showErrorReportBox(Title, text,
+                              QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                                                : QApplication::activeWindow());
 }
 
 void TApplication::HandleException()

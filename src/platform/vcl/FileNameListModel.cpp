@@ -9,7 +9,9 @@ int FileNameListModel::rowCount(const QModelIndex& parent) const
 
 QVariant FileNameListModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || size_t(index.row()) >= entries_.size())
+    // The tooltip is the whole name, for a line too narrow to show it (the list decides).
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid()
+        || size_t(index.row()) >= entries_.size())
         return {};
     return entries_[size_t(index.row())].text;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The file list's lines: each name as the file system's bytes beside the text shown for it.
+// The file list's lines: each name as the file system's bytes beside the text shown for it, which
+// is also the line's tooltip.
 
 #include "platform/system/FileNameText.h"
 

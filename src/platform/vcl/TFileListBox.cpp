@@ -8,6 +8,8 @@
 #include "platform/vcl/WaitCursor.h"
 
 #include <QEvent>
+#include <QHelpEvent>
+#include <QToolTip>
 
 namespace {
 
@@ -159,4 +161,32 @@ QItemSelectionModel::SelectionFlags TFileListBox::selectionCommand(const QModelI
     if (command & QItemSelectionModel::Deselect)
         return QItemSelectionModel::NoUpdate;
     return command;
+}
+
+bool TFileListBox::lineCutsName(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return false;
+    // Lines are as wide as the first one (uniform sizes): a longer name runs past its line, and
+    // any name past the list's visible width.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    const int wanted = itemDelegate()->sizeHint(option, index).width();
+    const QRect shown = option.rect.intersected(viewport()->rect());
+    return option.rect.left() + wanted > shown.right() + 1;
+}
+
+bool TFileListBox::viewportEvent(QEvent* event)
+{
+    // Qt shows every line's tooltip; a line that shows its whole name needs none.
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (!lineCutsName(indexAt(help->pos()))) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+    }
+    return QListView::viewportEvent(event);
 }

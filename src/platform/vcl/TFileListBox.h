@@ -1,6 +1,7 @@
 #pragma once
 // The file list: the names in one directory that fit the mask, one text line each, one of them
 // selectable. Names stay the file system's bytes; FileName gives the selected one's full path.
+// A name that its line cuts shows whole as the line's tooltip.
 //
 // The list is read for the first time when the widget is first shown. Qt shows a window's child
 // widgets before it sends the window its own show event, so a form finds the list filled in its
@@ -75,6 +76,7 @@ protected:
     void selectionChanged(const QItemSelection& selected,
                           const QItemSelection& deselected) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    bool viewportEvent(QEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
 
@@ -82,6 +84,8 @@ private:
     // Takes the new settings; once the widget has been shown, by reading with them.
     void change(const QByteArray& directory, const QString& mask, TFileType fileType);
     void read(const QByteArray& directory, const QString& mask, TFileType fileType);
+    // Whether the line shows less than its whole name (the list's visible width cuts it).
+    bool lineCutsName(const QModelIndex& index) const;
 
     glyph::FileNameListModel* model_;
     QByteArray directory_;

@@ -12,6 +12,8 @@
 #include <QPalette>
 #include <QWindow>
 
+#include <utility>
+
 // --- items ----------------------------------------------------------------------------------
 
 int TListItem::ImageIndex() const
@@ -271,12 +273,28 @@ QWidget* TListView::captionEditor() const
 void TListView::startDrag(Qt::DropActions)
 {
     // Instead of Qt's item drag, which would remove the items from the model after a drop that
-    // the target took as a move.
+    // the target took as a move. Only the left button drags: the right one's release opens the
+    // context menu, however far the pointer moved.
+    // The press is spent on the drag: the pointer's further moves until its release select
+    // nothing (the view would take them for a drag over other items).
+    dragStarted_ = true;
+    if (!(QApplication::mouseButtons() & Qt::LeftButton))
+        return;
     glyph::guarded([&] { emit OnStartDrag(this); });
+}
+
+void TListView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (dragStarted_ && event->buttons() != Qt::NoButton) {
+        event->accept();
+        return;
+    }
+    QListView::mouseMoveEvent(event);
 }
 
 void TListView::mousePressEvent(QMouseEvent* event)
 {
+    dragStarted_ = false;
     // A right-button press focuses the view and selects the item under the pointer, as a left
     // press does; a press on empty space leaves the selection to the view's own handling.
     if (event->button() == Qt::RightButton) {
@@ -294,7 +312,12 @@ void TListView::mousePressEvent(QMouseEvent* event)
 
 void TListView::mouseReleaseEvent(QMouseEvent* event)
 {
-    QListView::mouseReleaseEvent(event);
+    // After a drag the release is not a click: the view's own handling would select (or clear)
+    // by where the pointer is now.
+    if (std::exchange(dragStarted_, false))
+        event->accept();
+    else
+        QListView::mouseReleaseEvent(event);
     TMouseButton button;
     switch (event->button()) {
     case Qt::LeftButton:

@@ -110,12 +110,13 @@ signals:
     // Raised after the view has handled a mouse button's release, at the pointer's position in
     // the view's client coordinates.
     void OnMouseUp(QObject* Sender, TMouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
-    // Raised when the user drags the selected item out of the view (pressed on it and moved
-    // beyond the platform's drag distance).
+    // Raised when the user drags the selected item out of the view (pressed the left button on
+    // it and moved beyond the platform's drag distance).
     void OnStartDrag(QObject* Sender);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -130,4 +131,5 @@ private:
     TListItems* items_;
     QPointer<TImageList> images_;
     bool readOnly_ = false;
+    bool dragStarted_ = false; // by the button held now
 };

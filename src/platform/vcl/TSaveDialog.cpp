@@ -1,5 +1,8 @@
 #include "platform/vcl/TSaveDialog.h"
 
+#include "platform/vcl/FocusReturn.h"
+#include "platform/vcl/NameOnlyIconProvider.h"
+
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -138,8 +141,13 @@ TSaveDialog::TSaveDialog(QObject* parent) : QObject(parent) {}
 
 bool TSaveDialog::Execute()
 {
-    SaveFileDialog dialog(qobject_cast<QWidget*>(parent()), Options.testFlag(ofPathMustExist));
+    QWidget* owner = qobject_cast<QWidget*>(parent());
+    // The provider outlives the dialog, whose file list and completer ask it.
+    glyph::NameOnlyIconProvider names;
+    SaveFileDialog dialog(owner, Options.testFlag(ofPathMustExist));
     dialog.setOption(QFileDialog::DontUseNativeDialog); // before anything else builds the widgets
+    // At once, before the dialog lists a file: Qt's own provider reads files to type them.
+    dialog.setIconProvider(&names);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !Options.testFlag(ofOverwritePrompt));
@@ -160,6 +168,7 @@ bool TSaveDialog::Execute()
 
     placeOnMonitor(dialog); // a dialog that was moved keeps its place when shown
 
+    const glyph::FocusReturn focusReturn(owner);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     const QStringList files = dialog.selectedFiles();

@@ -2,7 +2,10 @@
 // The save dialog component: Qt's own file dialog (never the desktop's) in save mode, opened at
 // every showing in the process's current directory, centred horizontally and a third of the way
 // down the monitor of its parent window. It refuses, with a message, a name in a folder that does
-// not exist (ofPathMustExist) and a name longer than the folder's file system takes.
+// not exist (ofPathMustExist) and a name longer than the folder's file system takes. It opens no
+// file while it lists folders and completes names: files are typed by their names alone. When it
+// closes (with its overwrite question, if it asked one), its parent window is activated again and
+// the control that had the focus there gets it back.
 
 #include <QFlags>
 #include <QObject>

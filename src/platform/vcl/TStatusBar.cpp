@@ -1,13 +1,12 @@
 #include "platform/vcl/TStatusBar.h"
 
-#include <QLabel>
+#include "platform/vcl/ElidedLabel.h"
 
-TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent), text_(new QLabel(this))
+TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent), text_(new glyph::ElidedLabel(this))
 {
     text_->setObjectName(QStringLiteral("SimpleText"));
-    text_->setTextFormat(Qt::PlainText);
     text_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    // The bar is a strip that clips its text: the text's width must never become the window's
+    // The bar is a strip that cuts its text: the text's width must never become the window's
     // minimum (only the user sizes the window).
     text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     addPermanentWidget(text_, 1);
@@ -16,10 +15,10 @@ TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent), text_(new QLabel(t
 
 QString TStatusBar::SimpleText() const
 {
-    return text_->text();
+    return text_->fullText();
 }
 
 void TStatusBar::setSimpleText(const QString& text)
 {
-    text_->setText(text);
+    text_->setFullText(text);
 }

@@ -1,10 +1,13 @@
 #pragma once
-// A status bar in simple mode: one text across the whole bar, clipped at its right end. The text
-// is a permanent label, so status tips (shown while menus are hovered) never erase it.
+// A status bar in simple mode: one text across the whole bar, ending in an ellipsis where the bar
+// cuts it. The text is a permanent label, so status tips (shown while menus are hovered) never
+// erase it.
 
 #include <QStatusBar>
 
-class QLabel;
+namespace glyph {
+class ElidedLabel;
+}
 
 class TStatusBar : public QStatusBar {
     Q_OBJECT
@@ -14,5 +17,5 @@ public:
     void setSimpleText(const QString& text);
 
 private:
-    QLabel* text_;
+    glyph::ElidedLabel* text_;
 };

@@ -39,13 +39,15 @@ fields, separated by tabs:
   BYTES   the image's stored byte count; - when it is missing
   LARGE   * when the 32 x 32 view shows this image, otherwise -
   SMALL   the same for 16 x 16
-  REASON  - when the image can be shown; otherwise why not: missing (not in
-          the file), cut-short (its data ends early), bad-signature (a
-          damaged PNG signature), not-an-image (no PNG or bitmap header this
-          program decodes), over-budget (past the work budget below), or
-          the PNG decoder's error: png-crc, png-chunks, png-header,
-          png-too-large, png-palette, png-no-data, png-data, png-filter,
-          png-end
+  REASON  - when nothing was found wrong; otherwise why the image cannot be
+          shown: missing (not in the file), cut-short (its data ends early),
+          bad-signature (a damaged PNG signature), not-an-image (no PNG or
+          bitmap header this program decodes), over-budget (past the work
+          budget below), or the PNG decoder's error: png-crc, png-chunks,
+          png-header, png-too-large, png-palette, png-no-data, png-end, and,
+          for the images tried for the views, png-data and png-filter (a
+          PNG's data is inflated only to be shown or written: --png-all
+          reports these for every image)
 
 With more than one FILE, each file's lines are preceded by a line of its own
 with the file's name (escaped as GROUP is) and a colon.

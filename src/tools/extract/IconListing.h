@@ -21,8 +21,8 @@ std::string imageField(const std::optional<glyph::ChosenImage>& image);
 std::string escapeField(const std::string& text);
 
 // --images: the line of image `index` (from 0) of icon `number`'s directory (see the help text);
-// `large` and `small` are the images the views show. Tries the image's decode (once) to tell why
-// it cannot be shown.
+// `large` and `small` are the images the views show. REASON is what is known without decoding
+// the image (see IconImages::fault).
 std::string imageLine(const std::string& number, const std::string& group,
                       glyph::IconImages& images, size_t index,
                       const std::optional<glyph::ChosenImage>& large,

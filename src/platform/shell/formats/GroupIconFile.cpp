@@ -51,9 +51,9 @@ GroupIconFile::Copy GroupIconFile::write(const ByteWriter& write) const
         return Copy::WriterRefused;
     for (const ByteRange& range : ranges_) {
         bool written = true;
-        const bool copied = file_.copyBytes(range, [&](std::span<const uint8_t> part) {
+        const bool copied = file_.copyBytes(range, [&](std::span<const uint8_t> block) {
             return written = write(
-                       std::string_view(reinterpret_cast<const char*>(part.data()), part.size()));
+                       std::string_view(reinterpret_cast<const char*>(block.data()), block.size()));
         });
         if (!copied) {
             if (!written)

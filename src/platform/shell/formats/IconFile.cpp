@@ -58,7 +58,6 @@ ImageFault IconImages::fault(size_t index)
     const auto& range = group_->entries[index].image;
     if (!range)
         return {ImageProblem::Missing};
-    store_->decodes(*range);
     return store_->fault(*range);
 }
 

@@ -62,7 +62,9 @@ public:
     // Image `index` at its own size, straight alpha; null when it does not decode (or the file's
     // work budget cannot pay for it).
     SharedPixels pixels(size_t index);
-    // Why image `index` cannot be shown (nothing when it can): tries its decode first, once.
+    // Why image `index` cannot be shown, as far as is known without decoding it (see
+    // ImageStore::fault): nothing when nothing was found wrong. Once pixels(index) or a choice
+    // has tried its decode, also what the decoder found.
     ImageFault fault(size_t index);
     // The largest image that decodes (see rankLargestFirst); nullopt when none does, or the
     // file's work budget cannot pay for choosing it.

@@ -147,9 +147,26 @@ SharedPixels ImageStore::decoded(ByteRange range)
     return current_;
 }
 
+bool ImageStore::structureSound(ByteRange range, Record& record)
+{
+    if (record.info->encoding == ImageEncoding::Png) {
+        const PngError error = checkPng(source_, range);
+        record.fault = ImageFault::fromPng(error);
+        return error == PngError::None;
+    }
+    const uint64_t refusedBefore = source_.refusals();
+    if (readDibLayout(source_, range))
+        return true;
+    record.fault = readFault(source_, refusedBefore);
+    return false;
+}
+
 ImageFault ImageStore::fault(ByteRange range)
 {
-    return record(range).fault;
+    Record& r = record(range);
+    if (r.state == State::Untried && !std::exchange(r.checked, true) && !structureSound(range, r))
+        r.state = State::Fails;
+    return r.fault;
 }
 
 SharedPixels ImageStore::blank(int size)

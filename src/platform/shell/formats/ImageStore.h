@@ -40,8 +40,9 @@ public:
     SharedPixels render(ByteRange range, int size);
     // The image at its own size; null when it does not decode or the meter refuses the decode.
     SharedPixels decoded(ByteRange range);
-    // Why the image cannot be shown, as far as it has been probed and decoded so far (nothing
-    // when it has not failed yet).
+    // Why the image cannot be shown, as far as is known without decoding it: its probe, a check
+    // of its structure made once while it has not been decoded (a bitmap's header against the
+    // file; a PNG's chunks and CRCs, see checkPng), or what a decode found.
     ImageFault fault(ByteRange range);
     // A fully transparent size x size image (what an icon that does not decode shows), shared by
     // every blank slot of that size.
@@ -54,7 +55,8 @@ private:
     struct Record {
         std::optional<ImageInfo> info;
         State state = State::Untried;
-        ImageFault fault; // why it failed: its probe, its check or its last decode
+        ImageFault fault;     // why it failed: its probe, its check or its last decode
+        bool checked = false; // its structure checked by fault()
         // A DIB found decodable from its header, its decode paid for but not run yet: the listing
         // needs only to know that it decodes.
         bool decodePaid = false;
@@ -66,6 +68,8 @@ private:
     // Decodes the image into current_ (charged unless already paid for); false when it does not
     // decode.
     bool decode(ByteRange range, Record& record);
+    // Whether the image's structure is sound (see fault()), its fault set when it is not.
+    bool structureSound(ByteRange range, Record& record);
 
     const ByteSource& source_;
     std::map<ByteRange, Record> records_;

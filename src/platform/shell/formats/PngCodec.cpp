@@ -320,6 +320,67 @@ thread_local size_t InflatedRows::keptBytes_ = 0;
 
 namespace {
 
+// What a decode needs before it inflates anything: the kept chunks, the header, the colours.
+struct PreparedPng {
+    PngChunks chunks;
+    size_t imageData = 0; // the IDAT run's index in chunks.chunks
+    PngImageHeader header;
+    PngColours colours;
+};
+
+// Every check short of the image data's: the chunks' layout, IHDR, PLTE and tRNS, IEND, the
+// limits. A decode (`decoding`) is charged here, before anything is read beyond the chunk headers.
+std::optional<PreparedPng> preparePng(const ByteSource& source, ByteRange image, bool decoding,
+                                      PngError& error)
+{
+    const auto fail = [&error](PngError why) -> std::optional<PreparedPng> {
+        error = why;
+        return std::nullopt;
+    };
+    if (image.length > kMaxPngBytes)
+        return fail(PngError::TooLarge);
+    PreparedPng png;
+    PngError chunkError = PngError::None;
+    auto chunks = findPngChunks(source, image, &chunkError);
+    if (!chunks)
+        return fail(chunkError);
+    png.chunks = std::move(*chunks);
+    if (decoding && !source.charge(Work::ImageDecoded, 1))
+        return fail(PngError::OverBudget);
+    const auto& kept = png.chunks.chunks;
+    const auto run =
+        std::find_if(kept.begin(), kept.end(), [](const PngChunk& c) { return c.is("IDAT"); });
+    if (run == kept.end())
+        return fail(PngError::NoImageData);
+    png.imageData = size_t(run - kept.begin());
+
+    bool crcMatches = false;
+    const auto ihdr = readChunk(source, kept.front(), crcMatches);
+    if (!ihdr)
+        return fail(PngError::ReadFailed);
+    if (!crcMatches)
+        return fail(PngError::Checksum);
+    const auto header = PngImageHeader::read(*ihdr);
+    if (!header)
+        return fail(PngError::Header);
+    png.header = *header;
+    if (uint64_t(header->width) * header->height > kMaxPngPixels)
+        return fail(PngError::TooLarge);
+    if (minimumInflatedBytes(*header) > kMaxDeflateRatio * png.chunks.imageDataBytes)
+        return fail(PngError::ImageData);
+    if (const PngError colourError = readColours(source, *header, kept, png.colours);
+        colourError != PngError::None)
+        return fail(colourError);
+    const auto end = readChunk(source, kept.back(), crcMatches);
+    if (!end)
+        return fail(PngError::ReadFailed);
+    if (!crcMatches)
+        return fail(PngError::Checksum);
+    if (!end->empty())
+        return fail(PngError::End);
+    return png;
+}
+
 // The decode itself; its errors as the steps meet them (a refused charge as OverBudget, a failed
 // read as ReadFailed: readPng tells which it really was).
 std::optional<ArgbPixels> decodePng(const ByteSource& source, ByteRange image, PngError& error)
@@ -328,53 +389,21 @@ std::optional<ArgbPixels> decodePng(const ByteSource& source, ByteRange image, P
         error = why;
         return std::nullopt;
     };
-    if (image.length > kMaxPngBytes)
-        return fail(PngError::TooLarge);
-    PngError chunkError = PngError::None;
-    const auto chunks = findPngChunks(source, image, &chunkError);
-    if (!chunks)
-        return fail(chunkError);
-    if (!source.charge(Work::ImageDecoded, 1))
-        return fail(PngError::OverBudget);
-    const auto run = std::find_if(chunks->chunks.begin(), chunks->chunks.end(),
-                                  [](const PngChunk& c) { return c.is("IDAT"); });
-    if (run == chunks->chunks.end())
-        return fail(PngError::NoImageData);
-
-    bool crcMatches = false;
-    const auto ihdr = readChunk(source, chunks->chunks.front(), crcMatches);
-    if (!ihdr)
-        return fail(PngError::ReadFailed);
-    if (!crcMatches)
-        return fail(PngError::Checksum);
-    const auto header = PngImageHeader::read(*ihdr);
-    if (!header)
-        return fail(PngError::Header);
-    if (uint64_t(header->width) * header->height > kMaxPngPixels)
-        return fail(PngError::TooLarge);
-    if (minimumInflatedBytes(*header) > kMaxDeflateRatio * chunks->imageDataBytes)
-        return fail(PngError::ImageData);
-    PngColours colours;
-    if (const PngError colourError = readColours(source, *header, chunks->chunks, colours);
-        colourError != PngError::None)
-        return fail(colourError);
-    const auto end = readChunk(source, chunks->chunks.back(), crcMatches);
-    if (!end)
-        return fail(PngError::ReadFailed);
-    if (!crcMatches)
-        return fail(PngError::Checksum);
-    if (!end->empty())
-        return fail(PngError::End);
+    const auto png = preparePng(source, image, true, error);
+    if (!png)
+        return std::nullopt;
+    const PngImageHeader& header = png->header;
 
     // The decode is paid for before it starts: every byte the image data inflates to and every
     // pixel at its weight; each row's un-filtering as its filter is read.
-    const uint64_t pixels = uint64_t(header->width) * header->height;
-    const uint64_t filtered = inflatedBytes(*header);
+    const uint64_t pixels = uint64_t(header.width) * header.height;
+    const uint64_t filtered = inflatedBytes(header);
     if (!source.charge(
-            {{Work::ByteInflated, filtered}, {Work::PixelDecoded, pixels, pixelWeight(*header)}}))
+            {{Work::ByteInflated, filtered}, {Work::PixelDecoded, pixels, pixelWeight(header)}}))
         return fail(PngError::OverBudget);
     PngError dataError = PngError::None;
-    const auto stream = readImageData(source, *run, chunks->imageDataBytes, dataError);
+    const auto stream = readImageData(source, png->chunks.chunks[png->imageData],
+                                      png->chunks.imageDataBytes, dataError);
     if (!stream)
         return fail(dataError);
     InflatedRows rows{size_t(filtered)};
@@ -382,35 +411,30 @@ std::optional<ArgbPixels> decodePng(const ByteSource& source, ByteRange image, P
         return fail(PngError::ImageData);
 
     ArgbPixels decoded;
-    decoded.width = int(header->width);
-    decoded.height = int(header->height);
+    decoded.width = int(header.width);
+    decoded.height = int(header.height);
     decoded.pixels.resize(size_t(pixels));
-    const size_t step = header->filterStep();
-    std::vector<uint8_t> zeros(size_t(header->rowBytes(header->width)), 0);
+    const size_t step = header.filterStep();
+    std::vector<uint8_t> zeros(size_t(header.rowBytes(header.width)), 0);
     uint8_t* at = rows.bytes().data();
-    for (const SubImage& sub : subImages(*header)) {
-        const size_t rowBytes = size_t(header->rowBytes(sub.width));
+    for (const SubImage& sub : subImages(header)) {
+        const size_t rowBytes = size_t(header.rowBytes(sub.width));
         const uint8_t* previous = zeros.data();
-        // Two rows at a time (the last one alone), each paid for as its filter is read.
-        for (uint64_t y = 0; y < sub.height; y += 2) {
-            const uint64_t count = std::min<uint64_t>(2, sub.height - y);
-            const uint8_t filter = at[0];
-            const uint8_t nextFilter = count == 2 ? at[1 + rowBytes] : 0;
-            if (!source.charge(Work::ByteFiltered, rowBytes, filterWeight(filter, step))
-                || (count == 2
-                    && !source.charge(Work::ByteFiltered, rowBytes,
-                                      filterWeight(nextFilter, step))))
-                return fail(PngError::OverBudget);
-            const std::span<uint8_t> row(at + 1, rowBytes);
-            const std::span<const uint8_t> above(previous, rowBytes);
-            if (count == 2 ? !unfilterRows(filter, row, nextFilter,
-                                           std::span(at + 2 + rowBytes, rowBytes), above, step)
-                           : !unfilterRow(filter, row, above, step))
+        // Sixteen rows at a time (so that runs of Paeth rows are undone together), each paid for
+        // as its filter is read.
+        for (uint64_t y = 0; y < sub.height; y += 16) {
+            const uint64_t count = std::min<uint64_t>(16, sub.height - y);
+            for (uint64_t k = 0; k < count; ++k)
+                if (!source.charge(Work::ByteFiltered, rowBytes,
+                                   filterWeight(at[k * (1 + rowBytes)], step)))
+                    return fail(PngError::OverBudget);
+            if (!unfilterRows(std::span(at, size_t(count) * (1 + rowBytes)),
+                              std::span(previous, rowBytes), step))
                 return fail(PngError::Filter);
             for (uint64_t k = 0; k < count; ++k, at += 1 + rowBytes) {
                 const uint64_t imageRow = sub.pass.y + (y + k) * sub.pass.dy;
-                convertPngRow(*header, colours, at + 1, size_t(sub.width),
-                              decoded.pixels.data() + imageRow * header->width + sub.pass.x,
+                convertPngRow(header, png->colours, at + 1, size_t(sub.width),
+                              decoded.pixels.data() + imageRow * header.width + sub.pass.x,
                               sub.pass.dx);
                 previous = at + 1;
             }
@@ -419,23 +443,66 @@ std::optional<ArgbPixels> decodePng(const ByteSource& source, ByteRange image, P
     return decoded;
 }
 
+// The checks short of inflating: preparePng's and the image data chunks' CRCs.
+PngError checkPngChunks(const ByteSource& source, ByteRange image)
+{
+    PngError error = PngError::None;
+    const auto png = preparePng(source, image, false, error);
+    if (!png)
+        return error;
+    std::vector<uint8_t> data;
+    const bool sound = forEachImageDataChunk(
+        source, png->chunks.chunks[png->imageData].data, [&](ByteRange chunk) {
+            data.resize(size_t(chunk.length) + 4);
+            if (!source.read(chunk.offset, data)) {
+                error = PngError::ReadFailed;
+                return false;
+            }
+            const uint32_t computed =
+                libdeflate_crc32(libdeflate_crc32(0, "IDAT", 4), data.data(), chunk.length);
+            if (kCheckSums && computed != readBig32(data.data() + chunk.length)) {
+                error = PngError::Checksum;
+                return false;
+            }
+            return true;
+        });
+    if (!sound && error == PngError::None)
+        error = PngError::ReadFailed;
+    return error;
+}
+
+// The error a step met (`met`), or the one it really was: a refusal of the meter (its count of
+// refusals grew since `refusedBefore`) or a read of the file that failed since then.
+PngError trueError(const ByteSource& source, PngError met, uint64_t refusedBefore,
+                   bool readFailedBefore)
+{
+    if (source.refusals() != refusedBefore)
+        return PngError::OverBudget;
+    if (source.readFailed() && !readFailedBefore)
+        return PngError::ReadFailed;
+    return met;
+}
+
 } // namespace
+
+PngError checkPng(const ByteSource& source, ByteRange image)
+{
+    const uint64_t refusedBefore = source.refusals();
+    const bool readFailedBefore = source.readFailed();
+    const PngError met = checkPngChunks(source, image);
+    return met == PngError::None ? met : trueError(source, met, refusedBefore, readFailedBefore);
+}
 
 std::optional<ArgbPixels> readPng(const ByteSource& source, ByteRange image, PngError* error)
 {
     const uint64_t refusedBefore = source.refusals();
     const bool readFailedBefore = source.readFailed();
-    PngError why = PngError::None;
-    auto decoded = decodePng(source, image, why);
-    if (!decoded && error) {
-        // A step that failed because the meter refused a read, or because the file failed under
-        // it, says so whatever it was reading.
-        if (source.refusals() != refusedBefore)
-            why = PngError::OverBudget;
-        else if (source.readFailed() && !readFailedBefore)
-            why = PngError::ReadFailed;
-        *error = why;
-    }
+    PngError met = PngError::None;
+    auto decoded = decodePng(source, image, met);
+    // A step that failed because the meter refused a read, or because the file failed under it,
+    // says so whatever it was reading.
+    if (!decoded && error)
+        *error = trueError(source, met, refusedBefore, readFailedBefore);
     return decoded;
 }
 

@@ -36,6 +36,14 @@ constexpr uint64_t kMaxPngPixels = uint64_t(1) << 26;
 std::optional<ArgbPixels> readPng(const ByteSource& source, ByteRange image,
                                   PngError* error = nullptr);
 
+// Whether the PNG stored at `image` would decode as far as can be told without inflating its
+// image data: every check readPng makes before it inflates (the chunks' layout, IHDR, PLTE,
+// tRNS, IEND, the limits) and the image data chunks' CRCs. None when it passes; the error
+// otherwise, as readPng gives it. Charges the chunks walked and the bytes read, not a decode.
+// What only inflating finds (data that does not inflate to the image, an unknown row filter) is
+// left to readPng.
+PngError checkPng(const ByteSource& source, ByteRange image);
+
 // The same for a PNG held in memory, with no meter.
 std::optional<ArgbPixels> decodePngPixels(std::span<const uint8_t> bytes,
                                           PngError* error = nullptr);

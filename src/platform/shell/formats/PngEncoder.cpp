@@ -9,9 +9,10 @@
 namespace glyph {
 namespace {
 
-// libdeflate's level for icon PNGs: within a percent or two of zlib's best on icons, several
-// times faster.
-constexpr int kCompressionLevel = 7;
+// libdeflate's level for icon PNGs: within a few percent of zlib's best on icons, and for the
+// small ones (a few kilobytes each, where setting up the match finder is most of the work) a
+// quarter faster than level 7 for 3 % more bytes.
+constexpr int kCompressionLevel = 5;
 
 void put32(std::vector<uint8_t>& out, uint32_t v)
 {
@@ -70,7 +71,8 @@ std::optional<std::vector<uint8_t>> encodePngPixels(const ArgbPixels& image)
         std::swap(rgba, above);
     }
 
-    std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
+    // One compressor per thread, kept: allocating one is a good part of the work for a small icon.
+    thread_local const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
         libdeflate_alloc_compressor(kCompressionLevel));
     if (!compressor)
         return std::nullopt;

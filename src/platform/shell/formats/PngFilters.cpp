@@ -210,7 +210,9 @@ inline __m128i paethPixel(__m128i x, __m128i a, __m128i b, __m128i c)
 {
     // What depends on b and c alone is ready before `a` is.
     const __m128i threeCMinusB = _mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(c, c), c), b);
-    const __m128i threshold = _mm_sub_epi16(threeCMinusB, a);
+    // A saturating subtraction (it never saturates here: -510..765) that the compiler cannot
+    // reassociate into a longer chain after `a`, as it does with a plain one.
+    const __m128i threshold = _mm_subs_epi16(threeCMinusB, a);
     const __m128i low = _mm_min_epi16(a, b), high = _mm_max_epi16(a, b);
     const __m128i lowOrC = select(_mm_cmpgt_epi16(high, threshold), c, low);
     return addBytes(x, select(_mm_cmpgt_epi16(threshold, low), lowOrC, high));
@@ -251,6 +253,47 @@ void paethPixelPair(uint8_t* upper, uint8_t* lower, const uint8_t* above, size_t
     }
     storePixel<Bpp>(lower + n - Bpp,
                     paethPixel(loadPixel<Bpp>(lower + n - Bpp), lowerA, upperA, lowerC));
+}
+
+// Three consecutive Paeth rows at once, each a pixel behind the one above it (as the pair above):
+// three chains side by side, for rows of at least two pixels.
+template <size_t Bpp>
+void paethPixelTriple(uint8_t* r0, uint8_t* r1, uint8_t* r2, const uint8_t* above, size_t n)
+{
+    const __m128i zero = _mm_setzero_si128();
+    // Each row's last pixel (a) and the pixel above its left neighbour (c).
+    __m128i c0 = loadPixel<Bpp>(above);
+    __m128i a0 = paethPixel(loadPixel<Bpp>(r0), zero, c0, zero);
+    storePixel<Bpp>(r0, a0);
+    __m128i a1 = paethPixel(loadPixel<Bpp>(r1), zero, a0, zero);
+    storePixel<Bpp>(r1, a1);
+    __m128i c1 = a0;
+    {
+        const __m128i b = loadPixel<Bpp>(above + Bpp);
+        a0 = paethPixel(loadPixel<Bpp>(r0 + Bpp), a0, b, c0);
+        storePixel<Bpp>(r0 + Bpp, a0);
+        c0 = b;
+    }
+    __m128i a2 = zero, c2 = zero;
+    // Each row uses the row above's pixel before that row moves on.
+    for (size_t i = 2 * Bpp; i < n; i += Bpp) {
+        a2 = paethPixel(loadPixel<Bpp>(r2 + i - 2 * Bpp), a2, a1, c2);
+        storePixel<Bpp>(r2 + i - 2 * Bpp, a2);
+        c2 = a1;
+        a1 = paethPixel(loadPixel<Bpp>(r1 + i - Bpp), a1, a0, c1);
+        storePixel<Bpp>(r1 + i - Bpp, a1);
+        c1 = a0;
+        const __m128i b = loadPixel<Bpp>(above + i);
+        a0 = paethPixel(loadPixel<Bpp>(r0 + i), a0, b, c0);
+        storePixel<Bpp>(r0 + i, a0);
+        c0 = b;
+    }
+    a2 = paethPixel(loadPixel<Bpp>(r2 + n - 2 * Bpp), a2, a1, c2);
+    storePixel<Bpp>(r2 + n - 2 * Bpp, a2);
+    c2 = a1;
+    a1 = paethPixel(loadPixel<Bpp>(r1 + n - Bpp), a1, a0, c1);
+    storePixel<Bpp>(r1 + n - Bpp, a1);
+    storePixel<Bpp>(r2 + n - Bpp, paethPixel(loadPixel<Bpp>(r2 + n - Bpp), a2, a1, c2));
 }
 
 // The filter (sub, average or Paeth) with the pixel size as a constant: 1 or 2 bytes in scalar
@@ -341,15 +384,42 @@ bool unfilterRow(uint8_t filter, std::span<uint8_t> row, std::span<const uint8_t
     return true;
 }
 
-bool unfilterRows(uint8_t filter, std::span<uint8_t> row, uint8_t nextFilter,
-                  std::span<uint8_t> next, std::span<const uint8_t> previous, size_t bpp)
+bool unfilterRows(std::span<uint8_t> rows, std::span<const uint8_t> previous, size_t bpp)
 {
-    const size_t n = row.size();
-    if (filter == kPaeth && nextFilter == kPaeth && n > 0 && withPixelSize(bpp, n, [&](auto size) {
-            unfilterPaethPair<size()>(row.data(), next.data(), previous.data(), n);
-        }))
-        return true;
-    return unfilterRow(filter, row, previous, bpp) && unfilterRow(nextFilter, next, row, bpp);
+    const size_t n = previous.size(), stride = n + 1;
+    const uint8_t* above = previous.data();
+    for (size_t at = 0; at + stride <= rows.size();) {
+        uint8_t* const row = rows.data() + at;
+        const size_t left = (rows.size() - at) / stride;
+        const auto paeth = [&](size_t k) { return k < left && row[k * stride] == kPaeth; };
+        if (n > 0 && paeth(0) && paeth(1)) {
+            uint8_t* const second = row + stride + 1;
+            // Three Paeth rows as three chains where the pixels are vectors and the rows have
+            // two of them (but four as two pairs, not three and one alone); otherwise two as a
+            // pair.
+            if (paeth(2) && !(paeth(3) && !paeth(4)) && bpp >= 3 && n >= 2 * bpp
+                && withPixelSize(bpp, n, [&](auto size) {
+                       if constexpr (size() >= 3)
+                           paethPixelTriple<size()>(row + 1, second, second + stride, above, n);
+                   })) {
+                above = second + stride;
+                at += 3 * stride;
+                continue;
+            }
+            if (withPixelSize(bpp, n, [&](auto size) {
+                    unfilterPaethPair<size()>(row + 1, second, above, n);
+                })) {
+                above = second;
+                at += 2 * stride;
+                continue;
+            }
+        }
+        if (!unfilterRow(row[0], std::span(row + 1, n), std::span(above, n), bpp))
+            return false;
+        above = row + 1;
+        at += stride;
+    }
+    return true;
 }
 
 } // namespace glyph

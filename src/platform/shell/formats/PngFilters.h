@@ -14,9 +14,10 @@ namespace glyph {
 bool unfilterRow(uint8_t filter, std::span<uint8_t> row, std::span<const uint8_t> previous,
                  size_t bpp);
 
-// Un-filters two consecutive rows of one pass, `row` by `filter` and then `next` (as long) by
-// `nextFilter`: the same bytes as two calls of unfilterRow, faster where both rows are Paeth.
-bool unfilterRows(uint8_t filter, std::span<uint8_t> row, uint8_t nextFilter,
-                  std::span<uint8_t> next, std::span<const uint8_t> previous, size_t bpp);
+// Un-filters consecutive rows of one pass as the image data holds them (each row's filter byte,
+// then its bytes; `rows` holds whole rows), given `previous` as above (its size is a row's bytes):
+// the same bytes as one unfilterRow call per row, faster where two or three Paeth rows follow
+// each other. False at the first filter type that is not one of the five.
+bool unfilterRows(std::span<uint8_t> rows, std::span<const uint8_t> previous, size_t bpp);
 
 } // namespace glyph
