@@ -460,10 +460,9 @@ private slots:
         QCOMPARE(model.sectionCount(), size_t(2));
         put(folder.path(), "a.exe", program(3));
         gallery->SizeComboBox1->setCurrentIndex(0); // every image is rendered again, at 32
-        QTRY_VERIFY(!model.section(1).icons[1].image.isNull());
+        QTRY_COMPARE(model.section(1).icons[1].image.size(), QSize(32, 32));
         QTRY_VERIFY(model.section(0).stale);
         QVERIFY(model.section(0).icons[0].image.isNull());
-        QCOMPARE(model.section(1).icons[1].image.size(), QSize(32, 32));
     }
 
     void keyboard()

@@ -136,6 +136,9 @@ bool TIconGallery::scanning() const
 void TIconGallery::showCounts()
 {
     const glyph::FolderIconScan::Counts now = counts();
+    // What was read before these counts is shown with them (the timer can come before the
+    // readers' own notice), so that a scan said to be done shows all it found.
+    takeArrivals();
     lastCounts_ = now;
     // While the walk goes on the bar's end moves with the files found.
     const auto bounded = [](size_t n) { return int(std::min<size_t>(n, INT_MAX)); };

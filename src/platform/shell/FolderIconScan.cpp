@@ -177,8 +177,8 @@ void FolderIconScan::readFile(const std::string& relative)
                 scanned.icons.push_back(k);
                 scanned.images.push_back(galleryImage(file->images(k).render(scanned.pixels)));
             }
-            // A file stopped part-way is left out; one that changed while it was read is
-            // counted as not read.
+            // A file stopped before its last icon is left out; one that changed while it was
+            // read is counted as not read.
             if (stopping_ && scanned.icons.size() < scanned.iconCount)
                 return;
             whole = !file->readFailed();

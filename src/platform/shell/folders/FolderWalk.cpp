@@ -68,7 +68,7 @@ private:
     bool wanted(const std::string& name) const { return !options_.wanted || options_.wanted(name); }
 
     // Every entry but "." and "..", in bytewise order of their names; false (errno set) when
-    // the listing fails part-way.
+    // the listing fails before its end.
     static bool read(DIR* dir, std::vector<Entry>& entries)
     {
         for (;;) {
