@@ -92,42 +92,24 @@ class IconCommandsTest : public QObject {
 private:
     QTemporaryDir dir_;
     QByteArray file_;
-    QString previousCurrent_;
-    std::unique_ptr<QTemporaryDir> target_; // the process's current directory during each test
+    std::unique_ptr<harness::TemporaryCurrentDir> target_; // the current directory in each test
 
-    bool prepare(TForm1& form, TListView*& view, const QString& name, int item)
-    {
-        if (!harness::showActive(form))
-            return false;
-        form.LoadIconsFromFile(file_);
-        view = form.findChild<TListView*>(name);
-        if (!view)
-            return false;
-        TListView* other = view == form.ListView1 ? form.ListView2 : form.ListView1;
-        other->selectItem(item == 0 ? 1 : 0);
-        view->selectItem(item);
-        view->setFocus(Qt::OtherFocusReason);
-        return QTest::qWaitFor([&] { return form.ActiveControl() == view; }, 2000);
-    }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(dir_.isValid());
         file_ = details_fixture::write(dir_.path());
-        previousCurrent_ = QDir::currentPath();
     }
 
     void init()
     {
-        target_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(target_->isValid());
-        QVERIFY(QDir::setCurrent(target_->path()));
+        target_ = std::make_unique<harness::TemporaryCurrentDir>();
+        QVERIFY(target_->entered());
     }
 
     void cleanup()
     {
-        QDir::setCurrent(previousCurrent_);
         target_.reset();
     }
 
@@ -179,7 +161,7 @@ private slots:
 
         TForm1 form;
         TListView* target = nullptr;
-        QVERIFY(prepare(form, target, view, item));
+        QVERIFY(harness::loadAndFocus(form, file_, target, view, item));
         auto* action = form.findChild<QAction*>(command);
         QVERIFY(action);
         harness::Reports reports;
@@ -216,7 +198,7 @@ private slots:
         QFETCH(QString, command);
         TForm1 form;
         TListView* view = nullptr;
-        QVERIFY(prepare(form, view, QStringLiteral("ListView1"), 0));
+        QVERIFY(harness::loadAndFocus(form, file_, view, QStringLiteral("ListView1"), 0));
         harness::Reports reports;
         harness::Script script;
         script.typed = QStringLiteral("never");
@@ -308,7 +290,7 @@ private slots:
         QFETCH(QString, command);
         TForm1 form;
         TListView* view = nullptr;
-        QVERIFY(prepare(form, view, QStringLiteral("ListView1"), 0));
+        QVERIFY(harness::loadAndFocus(form, file_, view, QStringLiteral("ListView1"), 0));
         form.FileListBox1->setFocus(Qt::OtherFocusReason);
         QTRY_COMPARE(form.ActiveControl(), form.FileListBox1);
         harness::Reports reports;
@@ -353,7 +335,7 @@ private slots:
         QFETCH(int, rows);
         TForm1 form;
         TListView* target = nullptr;
-        QVERIFY(prepare(form, target, view, item));
+        QVERIFY(harness::loadAndFocus(form, file_, target, view, item));
         const QModelIndex index = target->Items()->index(item);
         QVERIFY(QTest::qWaitFor([&] { return target->indexAt(target->visualRect(index).center()) == index; }));
         harness::Reports reports;

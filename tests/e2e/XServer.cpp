@@ -124,3 +124,21 @@ std::optional<ProgramWindow> XServer::focusDialog(const QString& className, cons
     });
     return dialog;
 }
+
+QRect xwininfoGeometry(const QByteArray& info)
+{
+    int left = -1, top = -1, width = 0, height = 0;
+    for (const QByteArray& line : info.split('\n')) {
+        const QByteArray t = line.trimmed();
+        const int value = t.mid(t.indexOf(':') + 1).trimmed().toInt();
+        if (t.startsWith("Absolute upper-left X:"))
+            left = value;
+        else if (t.startsWith("Absolute upper-left Y:"))
+            top = value;
+        else if (t.startsWith("Width:"))
+            width = value;
+        else if (t.startsWith("Height:"))
+            height = value;
+    }
+    return {left, top, width, height};
+}

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -12,6 +13,10 @@
 #include <optional>
 
 // A visible top-level window of a program, as the X tools describe it.
+// A window's place on the screen and its size, from what xwininfo printed about it (the client
+// area, without a window manager's frame); (-1, -1) for a place it did not print.
+QRect xwininfoGeometry(const QByteArray& info);
+
 struct ProgramWindow {
     QString id;
     QString title;

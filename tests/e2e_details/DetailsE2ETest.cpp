@@ -40,25 +40,6 @@ QByteArray contents(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A window's place and size on the screen, from what xwininfo printed about it.
-QRect geometryOf(const QByteArray& info)
-{
-    int left = -1, top = -1, width = 0, height = 0;
-    for (const QByteArray& line : info.split('\n')) {
-        const QByteArray t = line.trimmed();
-        const int value = t.mid(t.indexOf(':') + 1).trimmed().toInt();
-        if (t.startsWith("Absolute upper-left X:"))
-            left = value;
-        else if (t.startsWith("Absolute upper-left Y:"))
-            top = value;
-        else if (t.startsWith("Width:"))
-            width = value;
-        else if (t.startsWith("Height:"))
-            height = value;
-    }
-    return {left, top, width, height};
-}
-
 bool popupOpen(const XServer& x)
 {
     return x.popupOpen(kProgramClass);
@@ -215,7 +196,7 @@ private slots:
         QVERIFY2(find(screen, asImage(screen_pattern::pattern(64))).x() >= 0, "the 64 px image is not drawn whole");
         // The picture of the window with its frame, for the documentation.
         const QString detailsId = x.focusWindow(detailsTitle);
-        const QRect client = geometryOf(x.run("xwininfo", {"-id", detailsId}));
+        const QRect client = xwininfoGeometry(x.run("xwininfo", {"-id", detailsId}));
         const QList<QByteArray> extents =
             x.run("xprop", {"-id", detailsId, "_NET_FRAME_EXTENTS"}).split('=').value(1).split(',');
         QCOMPARE(extents.size(), 4); // left, right, top, bottom
@@ -277,7 +258,7 @@ private slots:
         x.run("xdotool", {"windowmove", "--sync", targetId, "0", "0"});
         QRect targetAt;
         QVERIFY(waitUntil([&] {
-            targetAt = geometryOf(x.run("xwininfo", {"-id", targetId}));
+            targetAt = xwininfoGeometry(x.run("xwininfo", {"-id", targetId}));
             return targetAt.isValid() && targetAt.right() < 200;
         }));
 
@@ -329,7 +310,7 @@ private slots:
 
         // Dropped back onto the program's own window (its file list): nothing is loaded, the views
         // keep their icons where they were.
-        const QRect main = geometryOf(x.run("xwininfo", {"-id", x.focusWindow("Glyphbrowser")}));
+        const QRect main = xwininfoGeometry(x.run("xwininfo", {"-id", x.focusWindow("Glyphbrowser")}));
         dragPointer(x, firstAt + QPoint(16, 16), main.topLeft() + QPoint(60, 150));
         QThread::msleep(1000);
         QCOMPARE(find(x.screenshot(), secondLarge), secondAt);

@@ -28,32 +28,13 @@ using screen_pattern::asImage;
 using screen_pattern::find;
 using screen_pattern::pattern;
 
-// A window's place and size on the screen, from what xwininfo printed about it.
-QRect geometryOf(const QByteArray& info)
-{
-    int left = -1, top = -1, width = 0, height = 0;
-    for (const QByteArray& line : info.split('\n')) {
-        const QByteArray t = line.trimmed();
-        const int value = t.mid(t.indexOf(':') + 1).trimmed().toInt();
-        if (t.startsWith("Absolute upper-left X:"))
-            left = value;
-        else if (t.startsWith("Absolute upper-left Y:"))
-            top = value;
-        else if (t.startsWith("Width:"))
-            width = value;
-        else if (t.startsWith("Height:"))
-            height = value;
-    }
-    return {left, top, width, height};
-}
-
 // The top-left corner of the program's open popup menu (its only override-redirect window), or
 // (-1, -1) while none is shown.
 QPoint popupAt(const XServer& x)
 {
     for (const ProgramWindow& window : x.programWindows(QStringLiteral("glyphbrowser")))
         if (window.popup)
-            return geometryOf(window.info).topLeft();
+            return xwininfoGeometry(window.info).topLeft();
     return {-1, -1};
 }
 
@@ -69,7 +50,7 @@ SaveDialogSeen focusSaveDialog(const XServer& x)
     const auto dialog = x.focusDialog(QStringLiteral("glyphbrowser"), QStringLiteral("Glyphbrowser"));
     if (!dialog)
         return {};
-    return {dialog->title, geometryOf(dialog->info)};
+    return {dialog->title, xwininfoGeometry(dialog->info)};
 }
 
 qint64 sizeOf(const QString& path)
@@ -101,7 +82,7 @@ private:
             qWarning("the save dialog's title is \"%s\"", qPrintable(dialog.title));
             return false;
         }
-        const QRect screen = geometryOf(x.run(QStringLiteral("xwininfo"), {"-root"}));
+        const QRect screen = xwininfoGeometry(x.run(QStringLiteral("xwininfo"), {"-root"}));
         const QRect& at = dialog.geometry;
         if (at.topLeft() != QPoint((screen.width() - at.width()) / 2, (screen.height() - at.height()) / 3)) {
             qWarning("the save dialog stands at %d,%d (%d x %d) on a %d x %d screen", at.x(), at.y(),

@@ -44,12 +44,7 @@ QString titleOf(const XServer& x, quint64 id)
 // A window's client area on the screen.
 QRect clientArea(const XServer& x, quint64 id)
 {
-    const QByteArray info = x.run(QStringLiteral("xwininfo"), {"-id", QString::number(id)});
-    const auto field = [&](const char* name) {
-        const qsizetype at = info.indexOf(name);
-        return at < 0 ? -1 : info.mid(at + qsizetype(qstrlen(name))).trimmed().split('\n').first().toInt();
-    };
-    return {field("Absolute upper-left X:"), field("Absolute upper-left Y:"), field("Width:"), field("Height:")};
+    return xwininfoGeometry(x.run(QStringLiteral("xwininfo"), {"-id", QString::number(id)}));
 }
 
 // The middle of the "はい" button of a question: its icon is Qt's green "yes" disc, the only green

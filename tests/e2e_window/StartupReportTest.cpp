@@ -7,6 +7,7 @@
 
 #include "tests/e2e/XServer.h"
 #include "tests/fixtures/IconFixtureBuilder.h"
+#include "tests/fixtures/NobodyWorkspace.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -44,11 +45,6 @@ QString windowId(const XServer& x)
         x.run("xdotool", {"search", "--onlyvisible", "--name", "^Glyphbrowser$"}).split('\n').first().trimmed());
 }
 
-bool chmodPath(const QString& path, mode_t mode)
-{
-    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
-}
-
 } // namespace
 
 class StartupReportTest : public QObject {
@@ -58,50 +54,27 @@ private slots:
     void reportThenWindowInAFolderThatCannotBeListed()
     {
         QVERIFY2(::geteuid() == 0, "the test drops to nobody with setpriv and must run as root");
-        const passwd* nobody = ::getpwnam("nobody");
-        const group* nogroup = ::getgrnam("nogroup");
-        QVERIFY2(nobody && nogroup, "no user nobody or group nogroup");
-
-        // base (0711)/bin/glyphbrowser: a copy the user can run wherever the build tree is;
-        // base/locked (0711)/prog.exe; base/runtime: the user's XDG_RUNTIME_DIR.
-        QTemporaryDir base;
-        QVERIFY(base.isValid());
-        QVERIFY(chmodPath(base.path(), 0711));
-        QVERIFY(QDir(base.path()).mkpath("bin") && QDir(base.path()).mkpath("locked") &&
-                QDir(base.path()).mkpath("runtime"));
-        const QString program = base.filePath("bin/glyphbrowser");
-        QVERIFY(QFile::copy(GLYPHBROWSER, program));
-        QVERIFY(chmodPath(program, 0755) && chmodPath(base.filePath("bin"), 0755));
+        fixture::NobodyWorkspace base;
+        QVERIFY2(base.make(), "no user nobody or group nogroup, or the folders cannot be made");
+        const QString program = base.install(GLYPHBROWSER, "glyphbrowser");
+        QVERIFY(!program.isEmpty());
         fixture::Image image;
         image.pixels = fixture::Pixels::filled(32, 32, 0xFF2060A0);
         fixture::writeFile(base.filePath("locked/prog.exe").toStdString(),
                            fixture::buildPe({fixture::Group{uint16_t(1), {image}}}).bytes);
-        QVERIFY(chmodPath(base.filePath("locked/prog.exe"), 0644));
-        QVERIFY(chmodPath(base.filePath("locked"), 0711));
-        const QString runtime = base.filePath("runtime");
-        QVERIFY(::chown(QFile::encodeName(runtime).constData(), nobody->pw_uid, nogroup->gr_gid) == 0);
-        QVERIFY(chmodPath(runtime, 0700));
+        QVERIFY(fixture::chmodPath(base.filePath("locked/prog.exe"), 0644));
 
         XServer x(true, QSize(1280, 1024));
         QVERIFY2(x.running(), "Xvfb with openbox did not start");
-        QProcessEnvironment env = x.environment();
-        env.insert("XDG_RUNTIME_DIR", runtime);
-        env.insert("HOME", runtime);
-        // Under the sanitizers the leak checker reads its suppressions as the user: a copy it can
-        // read, wherever the source tree is.
-        QString lsan = env.value("LSAN_OPTIONS");
-        const QRegularExpressionMatch supp = QRegularExpression("suppressions=([^:]+)").match(lsan);
-        if (supp.hasMatch()) {
-            const QString copy = base.filePath("bin/lsan.supp");
-            QVERIFY(QFile::copy(supp.captured(1), copy) && chmodPath(copy, 0644));
-            env.insert("LSAN_OPTIONS", lsan.replace(supp.capturedStart(1), supp.capturedLength(1), copy));
-        }
+        bool ok = false;
+        const QProcessEnvironment env = base.environment(x.environment(), ok);
+        QVERIFY(ok);
 
         for (int run = 1; run <= 5; ++run) {
             QProcess p;
             p.setProcessEnvironment(env);
             p.setWorkingDirectory(base.filePath("locked"));
-            p.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", program, "prog.exe"});
+            p.start(fixture::kAsNobody.front(), fixture::kAsNobody.mid(1) + QStringList{program, "prog.exe"});
             QVERIFY(p.waitForStarted());
 
             // The report comes up alone: the main window is not on the screen yet.

@@ -36,44 +36,24 @@ class ExportCommandsTest : public QObject {
 private:
     QTemporaryDir dir_;
     QByteArray file_;
-    QString previousCurrent_;
-    std::unique_ptr<QTemporaryDir> target_; // the process's current directory during each test
+    std::unique_ptr<harness::TemporaryCurrentDir> target_; // the current directory in each test
 
-    // A form with the fixture loaded, item `item` selected in `view` and the focus there.
-    bool prepare(TForm1& form, TListView*& view, const QString& name, int item)
-    {
-        if (!harness::showActive(form))
-            return false;
-        form.LoadIconsFromFile(file_); // after the file list's first reading, which loads its empty choice
-        view = form.findChild<TListView*>(name);
-        if (!view)
-            return false;
-        // The other view has another icon selected: only the focused one counts.
-        TListView* other = view == form.ListView1 ? form.ListView2 : form.ListView1;
-        other->selectItem(item == 0 ? 1 : 0);
-        view->selectItem(item);
-        view->setFocus(Qt::OtherFocusReason);
-        return QTest::qWaitFor([&] { return form.ActiveControl() == view; }, 2000);
-    }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(dir_.isValid());
         file_ = harness::writeThreeIcons(dir_.path());
-        previousCurrent_ = QDir::currentPath();
     }
 
     void init()
     {
-        target_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(target_->isValid());
-        QVERIFY(QDir::setCurrent(target_->path()));
+        target_ = std::make_unique<harness::TemporaryCurrentDir>();
+        QVERIFY(target_->entered());
     }
 
     void cleanup()
     {
-        QDir::setCurrent(previousCurrent_);
         target_.reset();
     }
 
@@ -117,7 +97,7 @@ private slots:
 
         TForm1 form;
         TListView* target = nullptr;
-        QVERIFY(prepare(form, target, view, item));
+        QVERIFY(harness::loadAndFocus(form, file_, target, view, item));
         auto* action = form.findChild<QAction*>(command);
         QVERIFY(action);
         harness::Reports reports;
@@ -155,7 +135,7 @@ private slots:
     {
         TForm1 form;
         TListView* view = nullptr;
-        QVERIFY(prepare(form, view, QStringLiteral("ListView2"), 2));
+        QVERIFY(harness::loadAndFocus(form, file_, view, QStringLiteral("ListView2"), 2));
         view->edit(view->currentIndex());
         QTRY_VERIFY(view->captionEditor());
         auto* editor = qobject_cast<QLineEdit*>(view->captionEditor());
@@ -186,7 +166,7 @@ private slots:
         QFETCH(QString, command);
         TForm1 form;
         TListView* view = nullptr;
-        QVERIFY(prepare(form, view, QStringLiteral("ListView1"), 0));
+        QVERIFY(harness::loadAndFocus(form, file_, view, QStringLiteral("ListView1"), 0));
         harness::Reports reports;
         Script script;
         script.typed = QStringLiteral("never");
@@ -212,7 +192,7 @@ private slots:
         QFETCH(QString, name);
         TForm1 form;
         TListView* view = nullptr;
-        QVERIFY(prepare(form, view, QStringLiteral("ListView2"), 1));
+        QVERIFY(harness::loadAndFocus(form, file_, view, QStringLiteral("ListView2"), 1));
         harness::Reports reports;
         Script script;
         script.typed = name;
@@ -239,7 +219,7 @@ private slots:
         QFETCH(QString, command);
         TForm1 form;
         TListView* view = nullptr;
-        QVERIFY(prepare(form, view, QStringLiteral("ListView1"), 0));
+        QVERIFY(harness::loadAndFocus(form, file_, view, QStringLiteral("ListView1"), 0));
         form.FileListBox1->setFocus(Qt::OtherFocusReason);
         QTRY_COMPARE(form.ActiveControl(), form.FileListBox1);
         QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
@@ -268,7 +248,7 @@ private slots:
         QFETCH(int, side);
         TForm1 form;
         TListView* target = nullptr;
-        QVERIFY(prepare(form, target, view, item));
+        QVERIFY(harness::loadAndFocus(form, file_, target, view, item));
         form.Copy1->trigger();
         const QImage copied = QGuiApplication::clipboard()->image();
         QCOMPARE(copied.size(), QSize(side, side));
@@ -285,7 +265,7 @@ private slots:
     {
         TForm1 form;
         TListView* view = nullptr;
-        QVERIFY(prepare(form, view, QStringLiteral("ListView1"), 2));
+        QVERIFY(harness::loadAndFocus(form, file_, view, QStringLiteral("ListView1"), 2));
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         Script script;
         script.copyName = true;

@@ -4,6 +4,7 @@
 // Japanese and names the folder.
 
 #include "tests/fixtures/IconFixtureBuilder.h"
+#include "tests/fixtures/NobodyWorkspace.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,14 +19,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-bool chmodPath(const QString& path, mode_t mode)
-{
-    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
-}
-
-} // namespace
 
 class StartupTest : public QObject {
     Q_OBJECT
@@ -168,42 +161,19 @@ private slots:
     void reportInAFolderThatCannotBeListed()
     {
         QVERIFY2(::geteuid() == 0, "the test drops to nobody with setpriv and must run as root");
-        const passwd* nobody = ::getpwnam("nobody");
-        const group* nogroup = ::getgrnam("nogroup");
-        QVERIFY2(nobody && nogroup, "no user nobody or group nogroup");
-
-        // base (0711)/bin/probe: a copy the user can run wherever the build tree is;
-        // base/locked (0711)/prog.exe; base/runtime: the user's XDG_RUNTIME_DIR.
-        QTemporaryDir base;
-        QVERIFY(base.isValid());
-        QVERIFY(chmodPath(base.path(), 0711));
-        QVERIFY(QDir(base.path()).mkpath("bin") && QDir(base.path()).mkpath("locked")
-                && QDir(base.path()).mkpath("runtime"));
-        const QString probeCopy = base.filePath("bin/startup_probe");
-        QVERIFY(QFile::copy(STARTUP_PROBE, probeCopy));
-        QVERIFY(chmodPath(probeCopy, 0755) && chmodPath(base.filePath("bin"), 0755));
+        fixture::NobodyWorkspace base;
+        QVERIFY2(base.make(), "no user nobody or group nogroup, or the folders cannot be made");
+        const QString probeCopy = base.install(STARTUP_PROBE, "startup_probe");
+        QVERIFY(!probeCopy.isEmpty());
         QVERIFY(QFile::copy(plain_, base.filePath("locked/prog.exe")));
-        QVERIFY(chmodPath(base.filePath("locked/prog.exe"), 0644));
-        QVERIFY(chmodPath(base.filePath("locked"), 0711));
-        const QString runtime = base.filePath("runtime");
-        QVERIFY(::chown(QFile::encodeName(runtime).constData(), nobody->pw_uid, nogroup->gr_gid) == 0);
-        QVERIFY(chmodPath(runtime, 0700));
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", runtime);
-        env.insert("HOME", runtime);
-        // Under the sanitizers the leak checker reads its suppressions as the user.
-        QString lsan = env.value("LSAN_OPTIONS");
-        const QRegularExpressionMatch supp = QRegularExpression("suppressions=([^:]+)").match(lsan);
-        if (supp.hasMatch()) {
-            const QString copy = base.filePath("bin/lsan.supp");
-            QVERIFY(QFile::copy(supp.captured(1), copy) && chmodPath(copy, 0644));
-            env.insert("LSAN_OPTIONS", lsan.replace(supp.capturedStart(1), supp.capturedLength(1), copy));
-        }
+        QVERIFY(fixture::chmodPath(base.filePath("locked/prog.exe"), 0644));
+        bool ok = false;
+        const QProcessEnvironment env = base.environment(QProcessEnvironment::systemEnvironment(), ok);
+        QVERIFY(ok);
         QProcess p;
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(base.filePath("locked"));
-        p.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", probeCopy, "prog.exe"});
+        p.start(fixture::kAsNobody.front(), fixture::kAsNobody.mid(1) + QStringList{probeCopy, "prog.exe"});
         QVERIFY2(p.waitForFinished(60000), "the probe did not finish");
         const QByteArray errors = p.readAllStandardError();
         QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, errors.constData());

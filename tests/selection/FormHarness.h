@@ -65,6 +65,14 @@ struct Workspace {
     ~Workspace() { QDir::setCurrent(previousCurrent); }
 };
 
+// A temporary folder made the process's current directory while it lives (where the save
+// dialogs start), the previous one restored after.
+struct TemporaryCurrentDir : QTemporaryDir {
+    QString previous = QDir::currentPath();
+    bool entered() const { return isValid() && QDir::setCurrent(path()); }
+    ~TemporaryCurrentDir() { QDir::setCurrent(previous); }
+};
+
 // The bitmap the program makes of icon k: its colour on white where it is transparent.
 inline QImage expectedBitmap(int k, int size)
 {
@@ -99,6 +107,24 @@ inline bool showLoaded(TForm1& form, const QByteArray& file, int selected1 = -1,
     if (selected2 >= 0)
         form.ListView2->selectItem(selected2);
     return true;
+}
+
+// A form with `file` loaded, item `item` selected in the view named `name` and the focus there;
+// the other view has another icon selected, so that only the focused one counts.
+inline bool loadAndFocus(TForm1& form, const QByteArray& file, TListView*& view, const QString& name,
+                         int item)
+{
+    if (!showActive(form))
+        return false;
+    form.LoadIconsFromFile(file); // after the file list's first reading, which loads its empty choice
+    view = form.findChild<TListView*>(name);
+    if (!view)
+        return false;
+    TListView* other = view == form.ListView1 ? form.ListView2 : form.ListView1;
+    other->selectItem(item == 0 ? 1 : 0);
+    view->selectItem(item);
+    view->setFocus(Qt::OtherFocusReason);
+    return QTest::qWaitFor([&] { return form.ActiveControl() == view; }, 2000);
 }
 
 // After a popup has closed: the offscreen platform does not always hand the keyboard back to
