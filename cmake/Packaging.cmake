@@ -25,7 +25,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # strip of CPACK_STRIP_FILES keeps the compiler's .comment section; the staged folders would take
 # the packager's umask).
 # The files packed built first: cpack installs from the build folder without building (with Ninja
-# not even the preinstall step), and a folder the run command (tools/run.sh) built holds the
+# not even the preinstall step), and a folder the run command (scripts/run.sh) built holds the
 # programs alone, not the manual pages or the changelog.
 configure_file(${GLYPH_PACKAGING_DIR}/build-packed.cmake.in ${CMAKE_BINARY_DIR}/packaging/build-packed.cmake @ONLY)
 set(CPACK_INSTALL_SCRIPTS ${CMAKE_BINARY_DIR}/packaging/build-packed.cmake)
@@ -43,7 +43,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The user interface is Japanese: without a font with its glyphs (apt-get install
 # --no-install-recommends on a system with none) every menu, label and the status line would show
 # boxes, so one of Debian's Japanese fonts is a dependency, not a recommendation. The choice is
-# packaging/japanese-font-packages, which tools/run.sh and tools/test.sh install from too.
+# packaging/japanese-font-packages, which scripts/run.sh and scripts/test.sh install from too.
 file(STRINGS ${GLYPH_PACKAGING_DIR}/japanese-font-packages glyph_japanese_fonts REGEX "^[a-z0-9]")
 if(NOT glyph_japanese_fonts)
   message(FATAL_ERROR "no package in ${GLYPH_PACKAGING_DIR}/japanese-font-packages")

@@ -1,4 +1,4 @@
-# ASan + UBSan for the whole build (used by the hardening pass of tools/test.sh), with libstdc++'s
+# ASan + UBSan for the whole build (used by the hardening pass of scripts/test.sh), with libstdc++'s
 # assertions: an unchecked `*` on an empty std::optional, or an index past a container's end,
 # aborts instead of reading garbage.
 if(GLYPH_SANITIZE)

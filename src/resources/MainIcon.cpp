@@ -1,8 +1,8 @@
 #include "resources/MainIcon.h"
 
 #include "platform/shell/ArgbImage.h"
-#include "platform/shell/formats/IconFile.h"
-#include "platform/shell/formats/MemoryByteSource.h"
+#include "core/IconFile.h"
+#include "core/MemoryByteSource.h"
 
 #include <QPixmap>
 

@@ -7,7 +7,7 @@
 // palette, "." is transparent. The ICO holds one 32 x 32, 4-bit image: the colour image and the
 // 1-bit mask (set = transparent), both bottom-up; transparent pixels are black in the colour image.
 
-#include "platform/shell/formats/IconWriter.h"
+#include "core/IconWriter.h"
 
 #include <array>
 #include <cstdint>

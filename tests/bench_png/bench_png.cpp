@@ -10,7 +10,7 @@
 // with the ratio; the total over all files is the figure set beside its target (≤ 0.6 ×).
 // Nothing is asserted.
 
-#include "platform/shell/formats/PngCodec.h"
+#include "core/PngCodec.h"
 
 #include <png.h>
 

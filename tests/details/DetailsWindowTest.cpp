@@ -10,7 +10,7 @@
 
 #include "forms/details/IconDetails.h"
 #include "platform/shell/ArgbImage.h"
-#include "platform/shell/formats/PngOutput.h"
+#include "core/PngOutput.h"
 #include "platform/vcl/TSaveDialog.h"
 
 #include <QClipboard>

@@ -4,7 +4,7 @@
 
 #include "platform/shell/ShellIcons.h"
 #include "platform/system/Exceptions.h"
-#include "platform/shell/formats/IconWriter.h"
+#include "core/IconWriter.h"
 #include "platform/vcl/IcoFormat.h"
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TClipboard.h"

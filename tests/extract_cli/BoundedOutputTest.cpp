@@ -5,7 +5,7 @@
 #include "tests/extract_cli/ToolRun.h"
 #include "tests/fixtures/AttackFixtures.h"
 
-#include "platform/shell/formats/WorkMeter.h"
+#include "core/WorkMeter.h"
 
 #include <QDir>
 #include <QDirIterator>

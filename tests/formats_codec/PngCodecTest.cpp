@@ -2,8 +2,8 @@
 // to the same pixels as Qt's PNG reader; damaged files behave as they do under Qt's reader; the
 // size bounds hold.
 
-#include "platform/shell/formats/MemoryByteSource.h"
-#include "platform/shell/formats/PngCodec.h"
+#include "core/MemoryByteSource.h"
+#include "core/PngCodec.h"
 #include "tests/fixtures/AttackFixtures.h"
 
 #include <QImage>

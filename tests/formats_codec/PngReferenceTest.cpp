@@ -4,7 +4,7 @@
 // palette, image data split, cut short, overlong or with a wrong checksum, bad headers), both
 // decode the same pixels or both refuse.
 
-#include "platform/shell/formats/PngCodec.h"
+#include "core/PngCodec.h"
 #include "tests/fixtures/PngWriter.h"
 #include "tests/png_reference/SpngReference.h"
 

@@ -1,8 +1,8 @@
 // The area-averaging scaler and the fit into a square: close to Qt's smooth scaling on smooth
 // images, exact where area averaging is exact, and the fit's rounding and centring.
 
-#include "platform/shell/formats/Premultiply.h"
-#include "platform/shell/formats/Scaler.h"
+#include "core/Premultiply.h"
+#include "core/Scaler.h"
 
 #include <QImage>
 #include <QRect>

@@ -4,12 +4,10 @@
 // (the file shrinking under the reader). Each run checks the work bound: what the file's meter
 // charged (bytes read among it) stays within the file's budget.
 
-#include "platform/shell/formats/IconFile.h"
-#include "platform/shell/formats/DibDecoder.h"
-#include "platform/shell/formats/ImageProbe.h"
-#include "platform/shell/formats/MemoryByteSource.h"
-
-#include <QtGlobal>
+#include "core/IconFile.h"
+#include "core/DibDecoder.h"
+#include "core/ImageProbe.h"
+#include "core/MemoryByteSource.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,10 +17,6 @@
 #include <unistd.h>
 
 namespace {
-// Qt's image code warns through its message handler (a QImage it cannot allocate, say); at
-// thousands of runs a second those are only noise.
-void dropMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
-
 // Extracts every icon at both sizes with its name; traps on a wrong size or work past its bound.
 void extractAll(glyph::IconFile& file, uint64_t size)
 {
@@ -40,6 +34,9 @@ void extractAll(glyph::IconFile& file, uint64_t size)
             const auto& info = images.info(i);
             if (pixels && (!info || pixels->width != info->width || pixels->height != info->height))
                 __builtin_trap();
+            // An image that cannot be shown always says why.
+            if ((!pixels || !info) && !images.fault(i))
+                __builtin_trap();
         }
     }
     const glyph::WorkFigures& work = file.work();
@@ -52,12 +49,6 @@ void extractAll(glyph::IconFile& file, uint64_t size)
     }
 }
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    qInstallMessageHandler(dropMessages);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

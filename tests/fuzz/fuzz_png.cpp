@@ -3,8 +3,8 @@
 // for refusal; then the fit into both icon sizes, and the encoder, whose output must decode back
 // to the same pixels.
 
-#include "platform/shell/formats/PngCodec.h"
-#include "platform/shell/formats/Scaler.h"
+#include "core/PngCodec.h"
+#include "core/Scaler.h"
 #include "tests/png_reference/SpngReference.h"
 
 #include <cstddef>

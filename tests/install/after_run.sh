@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The Debian package made in a folder that the run command built: tools/run.sh configures a fresh
+# The Debian package made in a folder that the run command built: scripts/run.sh configures a fresh
 # folder its way and builds the programs alone (here answering --version instead of opening the
 # window), then `cpack -G DEB` there, as the README says, builds what the package holds and the run
 # command did not (the manual pages, the changelog) and makes the package.
@@ -17,9 +17,9 @@ fail() {
 }
 build=$tmp/build
 
-GLYPH_BUILD_DIR=$build "$source_dir/tools/run.sh" --version >"$tmp/run.log" 2>&1 ||
-    { tail -n 40 "$tmp/run.log"; fail "tools/run.sh --version"; }
-grep -q "$version" "$tmp/run.log" || { tail -n 5 "$tmp/run.log"; fail "tools/run.sh --version printed no $version"; }
+GLYPH_BUILD_DIR=$build "$source_dir/scripts/run.sh" --version >"$tmp/run.log" 2>&1 ||
+    { tail -n 40 "$tmp/run.log"; fail "scripts/run.sh --version"; }
+grep -q "$version" "$tmp/run.log" || { tail -n 5 "$tmp/run.log"; fail "scripts/run.sh --version printed no $version"; }
 # What the run command left: the programs, and none of the compressed documentation.
 [ -x "$build/src/app/glyphbrowser" ] || fail "the run command built no glyphbrowser"
 if [ -n "$(find "$build/packaging" -name '*.gz' 2>/dev/null)" ]; then

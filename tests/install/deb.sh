@@ -62,13 +62,13 @@ done
 [[ "$depends" != *libasan* ]] || fail "a sanitizer build was packaged: $depends"
 # A font with Japanese glyphs is a dependency, not a recommendation: the Japanese interface is
 # boxes without one. The choice is packaging/japanese-font-packages in its order, the one the
-# run and test commands install from (tools/packages.sh).
+# run and test commands install from (scripts/packages.sh).
 fonts=$(grep -E '^[a-z0-9]' "$source_dir/packaging/japanese-font-packages")
 font_choice=$(paste -sd'|' <<<"$fonts")
 [[ ", $depends," == *", ${font_choice//|/ | },"* ]] ||
     fail "Depends lacks the Japanese font choice (${font_choice//|/ | }): $depends"
 # shellcheck disable=SC2016
-build_packages=$(bash -c 'source "$1/tools/packages.sh" && printf "%s\n" "${BUILD_PACKAGES[@]}"' - "$source_dir")
+build_packages=$(bash -c 'source "$1/scripts/packages.sh" && printf "%s\n" "${BUILD_PACKAGES[@]}"' - "$source_dir")
 grep -qxF "$font_choice" <<<"$build_packages" || fail "the run and test commands do not install from the same font choice"
 # Each a package Debian has, or the virtual one its fonts provide (where apt's lists are there).
 lists=

@@ -207,7 +207,7 @@ if [ -f "$doc/README.md" ]; then
         [ -f "$doc/$picture" ] || fail "README.md shows $picture, which is not installed beside it"
     done
     # For users: nothing about building or testing the program.
-    if grep -nE 'tools/|cmake|cpack|ctest|build/|test\.sh' "$doc/README.md"; then
+    if grep -nE 'tools/|scripts/|cmake|cpack|ctest|build/|test\.sh' "$doc/README.md"; then
         fail "the installed README.md speaks of building or testing"
     fi
 fi

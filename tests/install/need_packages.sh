@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# need_packages (tools/packages.sh), which the run and test commands install their Debian packages
+# need_packages (scripts/packages.sh), which the run and test commands install their Debian packages
 # with: root runs the apt-get command a user without root is told to run, word for word (with sudo
 # before each); a choice "a|b" is met by any one installed and otherwise installs the first; the
 # Japanese font is such a choice, the packaging's list. apt-get, dpkg-query and id are stand-ins:
@@ -22,7 +22,7 @@ run() {  # run root|user "INSTALLED..." PACKAGE...
     shift 2
     (
         # shellcheck source=/dev/null
-        source "$source_dir/tools/packages.sh"
+        source "$source_dir/scripts/packages.sh"
         id() { [ "$who" = root ] && echo 0 || echo 1000; }
         dpkg-query() {
             local package=${*: -1}
@@ -58,7 +58,7 @@ grep -q 'install --no-install-recommends aaa$' <<<"$(run root "" "aaa|bbb")" ||
 # The Japanese font: the packaging's list as one choice, in its order.
 fonts=$(grep -E '^[a-z0-9]' "$source_dir/packaging/japanese-font-packages" | paste -sd'|')
 # shellcheck disable=SC2016
-build_packages=$(bash -c 'source "$1/tools/packages.sh" && printf "%s\n" "${BUILD_PACKAGES[@]}"' - "$source_dir")
+build_packages=$(bash -c 'source "$1/scripts/packages.sh" && printf "%s\n" "${BUILD_PACKAGES[@]}"' - "$source_dir")
 grep -qxF "$fonts" <<<"$build_packages" || fail "BUILD_PACKAGES lacks the font choice $fonts"
 grep -q "install --no-install-recommends ${fonts%%|*}$" <<<"$(run root "" "$fonts")" ||
     fail "with no Japanese font, the first of the list is not installed"

@@ -4,7 +4,7 @@
 // tRNS dropped, anything else damaged refused). The tests and the fuzzer hold the project's own
 // decoder to it, pixel for pixel and refusal for refusal.
 
-#include "platform/shell/formats/ArgbPixels.h"
+#include "core/ArgbPixels.h"
 
 #include <cstdint>
 #include <optional>

@@ -5,7 +5,7 @@
 // does not grow with what the directories claim.
 
 #include "IconTestSupport.h"
-#include "platform/shell/formats/IconDirectories.h"
+#include "core/IconDirectories.h"
 #include "tests/fixtures/AttackFixtures.h"
 
 #include <QTemporaryDir>

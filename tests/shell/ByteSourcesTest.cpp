@@ -3,8 +3,8 @@
 // headers point.
 
 #include "IconTestSupport.h"
-#include "platform/shell/formats/ByteReader.h"
-#include "platform/shell/formats/FileByteSource.h"
+#include "core/ByteReader.h"
+#include "core/FileByteSource.h"
 
 #include <QFile>
 #include <QTemporaryDir>

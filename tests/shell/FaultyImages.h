@@ -2,7 +2,7 @@
 // Images of icons that cannot be shown, one for each reason the extraction gives (see
 // ImageFault.h), built from the fixture builder's encodings and its PNG writer.
 
-#include "platform/shell/formats/ImageFault.h"
+#include "core/ImageFault.h"
 #include "tests/fixtures/IconFixtureBuilder.h"
 #include "tests/fixtures/PngWriter.h"
 

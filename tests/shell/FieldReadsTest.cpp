@@ -2,7 +2,7 @@
 // reads as nothing (never as a structure with fields taken from outside its bytes); and in the
 // sanitizer build, which defines _GLIBCXX_ASSERTIONS, an unchecked read of a missing field aborts.
 
-#include "platform/shell/formats/Structures.h"
+#include "core/Structures.h"
 
 #include <QtTest>
 

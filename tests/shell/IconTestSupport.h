@@ -3,8 +3,8 @@
 // readers opened over built bytes.
 
 #include "platform/shell/ArgbImage.h"
-#include "platform/shell/formats/IconFile.h"
-#include "platform/shell/formats/MemoryByteSource.h"
+#include "core/IconFile.h"
+#include "core/MemoryByteSource.h"
 #include "tests/fixtures/IconFixtureBuilder.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "tests/shell/FaultyImages.h"
 #include "tests/shell/IconTestSupport.h"
 
-#include "platform/shell/formats/ImageChoice.h"
+#include "core/ImageChoice.h"
 
 #include <QSet>
 #include <QTest>

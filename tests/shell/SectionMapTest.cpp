@@ -2,7 +2,7 @@
 // table order that holds it, as a walk of the table does, however the sections overlap or
 // leave gaps.
 
-#include "platform/shell/formats/SectionMap.h"
+#include "core/SectionMap.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 // An image of an icon as the details window draws it: at its own size, or scaled down to fit
 // (see drawnSize), over a background that shows its transparency.
 
-#include "platform/shell/formats/ArgbPixels.h"
+#include "core/ArgbPixels.h"
 
 #include <QPixmap>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Copies between the extraction layer's plain pixels and QImage (the same 0xAARRGGBB words).
 
-#include "platform/shell/formats/ArgbPixels.h"
+#include "core/ArgbPixels.h"
 
 #include <QImage>
 

@@ -1,8 +1,8 @@
 #include "platform/shell/FolderIconScan.h"
 
 #include "platform/shell/ArgbImage.h"
-#include "platform/shell/folders/FolderWalk.h"
-#include "platform/shell/formats/IconFile.h"
+#include "core/FolderWalk.h"
+#include "core/IconFile.h"
 
 #include <QMetaObject>
 #include <QThread>

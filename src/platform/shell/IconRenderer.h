@@ -13,7 +13,7 @@
 // and the views keep the load's images.
 
 #include "platform/shell/FileIdentity.h"
-#include "platform/shell/formats/IconFile.h"
+#include "core/IconFile.h"
 
 #include <QByteArray>
 #include <QImage>

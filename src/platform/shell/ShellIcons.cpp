@@ -1,8 +1,8 @@
 #include "platform/shell/ShellIcons.h"
 
 #include "platform/shell/ArgbImage.h"
-#include "platform/shell/formats/IconFile.h"
-#include "platform/shell/formats/IconMask.h"
+#include "core/IconFile.h"
+#include "core/IconMask.h"
 
 #include <algorithm>
 #include <atomic>

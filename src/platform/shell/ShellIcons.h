@@ -6,7 +6,7 @@
 // prove that none leaks.
 
 #include "platform/shell/FileIdentity.h"
-#include "platform/shell/formats/WorkMeter.h"
+#include "core/WorkMeter.h"
 
 #include <QImage>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "platform/shell/StoredIcon.h"
 
-#include "platform/shell/formats/GroupIconFile.h"
-#include "platform/shell/formats/PngOutput.h"
+#include "core/GroupIconFile.h"
+#include "core/PngOutput.h"
 #include "platform/system/Exceptions.h"
 #include "platform/system/FileNameText.h"
 

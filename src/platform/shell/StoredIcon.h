@@ -7,7 +7,7 @@
 // for the error report.
 
 #include "platform/shell/FileIdentity.h"
-#include "platform/shell/formats/IconFile.h"
+#include "core/IconFile.h"
 
 #include <QByteArray>
 #include <QString>

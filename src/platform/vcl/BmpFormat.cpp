@@ -1,6 +1,6 @@
 #include "platform/vcl/BmpFormat.h"
 
-#include "platform/shell/formats/IconWriter.h"
+#include "core/IconWriter.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "platform/vcl/IcoFormat.h"
 
-#include "platform/shell/formats/IconMask.h"
-#include "platform/shell/formats/IconWriter.h"
+#include "core/IconMask.h"
+#include "core/IconWriter.h"
 #include "platform/system/Exceptions.h"
 
 #include <algorithm>

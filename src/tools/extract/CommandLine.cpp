@@ -1,6 +1,6 @@
 #include "tools/extract/CommandLine.h"
 
-#include "platform/shell/formats/IconResources.h"
+#include "core/IconResources.h"
 
 #include <array>
 

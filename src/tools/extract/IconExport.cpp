@@ -1,6 +1,6 @@
 #include "tools/extract/IconExport.h"
 
-#include "platform/shell/formats/PngOutput.h"
+#include "core/PngOutput.h"
 
 #include <map>
 #include <tuple>

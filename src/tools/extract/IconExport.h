@@ -1,7 +1,7 @@
 #pragma once
 // The files --png-all writes for one icon (--ico's: see GroupIconFile.h).
 
-#include "platform/shell/formats/IconFile.h"
+#include "core/IconFile.h"
 
 #include <functional>
 #include <optional>

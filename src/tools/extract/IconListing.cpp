@@ -1,6 +1,6 @@
 #include "tools/extract/IconListing.h"
 
-#include "platform/shell/formats/GroupIconFile.h"
+#include "core/GroupIconFile.h"
 
 #include <cstdio>
 

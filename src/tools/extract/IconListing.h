@@ -1,7 +1,7 @@
 #pragma once
 // The fields of glyphbrowser-extract's output lines.
 
-#include "platform/shell/formats/IconFile.h"
+#include "core/IconFile.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "tools/extract/Thumbnail.h"
 
-#include "platform/shell/formats/Scaler.h"
+#include "core/Scaler.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 // The thumbnail of a file (glyphbrowser-extract --thumbnail): its first icon, drawn from the image
 // Glyphbrowser would show at the wanted size, in the image's own aspect.
 
-#include "platform/shell/formats/ArgbPixels.h"
-#include "platform/shell/formats/IconFile.h"
+#include "core/ArgbPixels.h"
+#include "core/IconFile.h"
 
 #include <optional>
 

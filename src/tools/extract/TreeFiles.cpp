@@ -1,6 +1,6 @@
 #include "tools/extract/TreeFiles.h"
 
-#include "platform/shell/folders/FolderWalk.h"
+#include "core/FolderWalk.h"
 #include "tools/extract/FileDescriptor.h"
 #include "tools/extract/StandardStreams.h"
 

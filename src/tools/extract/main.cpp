@@ -3,7 +3,7 @@
 // file's thumbnail. Links no Qt, so that it starts in milliseconds. Everything it prints or
 // writes goes out as it is made: no listing or output file is gathered whole in memory.
 
-#include "platform/shell/formats/PngOutput.h"
+#include "core/PngOutput.h"
 #include "tools/extract/CommandLine.h"
 #include "tools/extract/IconExport.h"
 #include "tools/extract/IconListing.h"
@@ -15,8 +15,8 @@
 #include "tools/extract/ThumbnailOutput.h"
 #include "tools/extract/TreeFiles.h"
 
-#include "platform/shell/formats/GroupIconFile.h"
-#include "platform/shell/formats/IconFile.h"
+#include "core/GroupIconFile.h"
+#include "core/IconFile.h"
 
 #include <algorithm>
 #include <atomic>
