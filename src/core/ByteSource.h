@@ -35,9 +35,6 @@ public:
     // could be read.
     virtual bool read(uint64_t offset, std::span<uint8_t> out) const = 0;
 
-    // Bytes fetched from the underlying storage so far (a cached block counts once).
-    uint64_t bytesFetched() const { return bytesFetched_; }
-
     // From now on every fetch is charged to `meter` (which must outlive the source); nullptr
     // charges nothing.
     void setMeter(WorkMeter* meter) { meter_ = meter; }
@@ -110,8 +107,6 @@ protected:
     {
         return !meter_ || meter_->charge({{Work::FileRead, calls}, {Work::ByteRead, bytes}});
     }
-    // Counts bytes that arrived from the storage.
-    void fetched(uint64_t bytes) const { bytesFetched_ += bytes; }
     // Records that bytes inside size() could not be read (the first error is kept).
     void failedRead(int error) const
     {
@@ -121,7 +116,6 @@ protected:
 
 private:
     WorkMeter* meter_ = nullptr;
-    mutable uint64_t bytesFetched_ = 0;
     mutable int readError_ = 0;
 };
 

@@ -8,11 +8,6 @@ constexpr uint32_t kBitmapInfoHeaderSize = 40;
 constexpr uint32_t kCompressionNone = 0;
 constexpr uint32_t kCompressionBitFields = 3;
 constexpr uint64_t kBitFieldMasksSize = 12;
-
-uint64_t rowBytes(uint64_t width, uint64_t bpp)
-{
-    return (width * bpp + 31) / 32 * 4;
-}
 } // namespace
 
 std::optional<DibLayout> parseDibHeader(const ByteReader& head)
@@ -76,9 +71,9 @@ std::optional<DibLayout> parseDibHeader(const ByteReader& head)
             (header->coloursUsed == 0 || header->coloursUsed > full) ? full : header->coloursUsed;
     }
     layout.colourOffset = layout.paletteOffset + layout.paletteEntries * 4;
-    layout.colourStride = rowBytes(uint64_t(layout.width), uint64_t(layout.bpp));
+    layout.colourStride = dibRowBytes(uint64_t(layout.width), uint64_t(layout.bpp));
     layout.maskOffset = layout.colourEnd();
-    layout.maskStride = rowBytes(uint64_t(layout.width), 1);
+    layout.maskStride = dibRowBytes(uint64_t(layout.width), 1);
     return layout;
 }
 

@@ -13,6 +13,13 @@ namespace glyph {
 // memory a decoded image takes).
 constexpr int kMaxImageSide = 4096;
 
+// The bytes one stored row of a bitmap takes: `width` pixels of `bpp` bits, padded to a whole
+// number of 32-bit words.
+constexpr uint64_t dibRowBytes(uint64_t width, uint64_t bpp)
+{
+    return (width * bpp + 31) / 32 * 4;
+}
+
 // Bytes from the start of an image that hold everything parseDibHeader reads.
 constexpr uint64_t kDibHeaderBytes = 56;
 

@@ -59,7 +59,6 @@ bool FileByteSource::preadFully(uint64_t offset, std::span<uint8_t> out) const
             return false;
         }
         done += size_t(n);
-        fetched(uint64_t(n));
     }
     return true;
 }
@@ -103,7 +102,6 @@ const FileByteSource::Block* FileByteSource::block(uint64_t index) const
         if (n <= 0)
             break;
         done += size_t(n);
-        fetched(uint64_t(n));
     }
     victim->filled = done;
     return victim;

@@ -4,7 +4,7 @@
 
 namespace glyph {
 
-std::optional<ByteRange> storedImage(const DirectoryEntry& entry)
+std::optional<ByteRange> storedImage(const IconDirectoryEntry& entry)
 {
     if (!entry.image)
         return std::nullopt;
@@ -18,7 +18,7 @@ GroupIconFile::GroupIconFile(const IconFile& file, const IconImages& images) : f
 {
     std::vector<StoredImage> stored;
     uint64_t total = 0;
-    for (const DirectoryEntry& entry : images.entries()) {
+    for (const IconDirectoryEntry& entry : images.entries()) {
         if (const auto range = storedImage(entry)) {
             stored.push_back({entry.fields, range->length});
             ranges_.push_back(*range);

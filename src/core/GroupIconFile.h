@@ -14,7 +14,7 @@ namespace glyph {
 // The bytes of an entry's image as the group stores it: the resource, cut to the entry's byte
 // count where that is shorter (an NE file pads each resource to its alignment); nullopt when the
 // image is missing.
-std::optional<ByteRange> storedImage(const DirectoryEntry& entry);
+std::optional<ByteRange> storedImage(const IconDirectoryEntry& entry);
 
 // Where the file's bytes go, piece by piece; false once they cannot be written.
 using ByteWriter = std::function<bool(std::string_view bytes)>;

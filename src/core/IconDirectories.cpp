@@ -50,7 +50,8 @@ uint16_t iconFileType(IconKind kind)
     return kind == IconKind::Icons ? 1 : 2;
 }
 
-std::optional<std::vector<DirectoryEntry>> readIcoDirectory(const ByteSource& source, IconKind kind)
+std::optional<std::vector<IconDirectoryEntry>> readIcoDirectory(const ByteSource& source,
+                                                                IconKind kind)
 {
     const auto bytes = source.readBytes(0, kDirectoryHeaderSize);
     const auto header = bytes ? IconDirHeader::read(*bytes) : std::nullopt;
@@ -66,7 +67,7 @@ std::optional<std::vector<DirectoryEntry>> readIcoDirectory(const ByteSource& so
     const auto table = source.readBytes(kDirectoryHeaderSize, count * kIcoEntrySize);
     if (!table)
         return std::nullopt;
-    std::vector<DirectoryEntry> entries;
+    std::vector<IconDirectoryEntry> entries;
     entries.reserve(size_t(count));
     for (uint64_t i = 0; i < count; ++i) {
         const auto entry = IcoDirEntry::read(std::span(*table).subspan(size_t(i * kIcoEntrySize)));

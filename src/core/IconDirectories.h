@@ -27,7 +27,7 @@ constexpr uint64_t kMaxEntriesPerGroup = 256;
 
 // An entry as an icon or cursor file stores it (a cursor's hotspot in planes and bitCount), and
 // where its image lies; nullopt when it cannot be found.
-struct DirectoryEntry {
+struct IconDirectoryEntry {
     IconEntryFields fields;
     std::optional<ByteRange> image;
 };
@@ -35,8 +35,8 @@ struct DirectoryEntry {
 // The entries of an icon (or cursor) file in directory order (each image clipped to the file;
 // nullopt when it starts beyond the end), at most kMaxEntriesPerGroup, or nullopt when the file
 // does not start with a directory of that kind.
-std::optional<std::vector<DirectoryEntry>> readIcoDirectory(const ByteSource& source,
-                                                            IconKind kind = IconKind::Icons);
+std::optional<std::vector<IconDirectoryEntry>> readIcoDirectory(const ByteSource& source,
+                                                                IconKind kind = IconKind::Icons);
 
 // A group directory's entry: its fields in the form an icon or cursor file stores them and the
 // ID of its image's resource. A cursor group's 16-bit width and doubled height become the file's

@@ -41,7 +41,7 @@ struct RenderedIcon {
 class IconImages {
 public:
     struct Group {
-        std::vector<DirectoryEntry> entries;
+        std::vector<IconDirectoryEntry> entries;
         std::vector<std::optional<ImageInfo>> infos;
         std::map<int, std::optional<size_t>> choices; // by wanted size: the index shown
         bool overBudget = false; // its directory could not be read for want of budget
@@ -54,7 +54,7 @@ public:
 
     // The entries of the group's directory, in order, and what each image's header says
     // (nullopt: missing or not an image that can be decoded).
-    const std::vector<DirectoryEntry>& entries() const { return group_->entries; }
+    const std::vector<IconDirectoryEntry>& entries() const { return group_->entries; }
     // Whether the file's work budget could not pay for reading the group's directory (it then
     // lists no entries).
     bool overBudget() const { return group_->overBudget; }

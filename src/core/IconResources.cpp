@@ -69,11 +69,11 @@ std::optional<ByteRange> IconResources::groupDirectory(size_t group) const
     return groups_[group].data;
 }
 
-std::vector<DirectoryEntry> IconResources::groupEntries(size_t group) const
+std::vector<IconDirectoryEntry> IconResources::groupEntries(size_t group) const
 {
     if (kind_ == ContainerKind::Ico)
-        return group == 0 ? icoEntries_ : std::vector<DirectoryEntry>();
-    std::vector<DirectoryEntry> entries;
+        return group == 0 ? icoEntries_ : std::vector<IconDirectoryEntry>();
+    std::vector<IconDirectoryEntry> entries;
     if (group >= groups_.size() || !groups_[group].data)
         return entries;
     const std::vector<IconById>& icons = iconsById();
@@ -84,7 +84,8 @@ std::vector<DirectoryEntry> IconResources::groupEntries(size_t group) const
         const auto it =
             std::lower_bound(icons.begin(), icons.end(), stored.id,
                              [](const IconById& icon, uint16_t v) { return icon.id < v; });
-        DirectoryEntry& entry = entries.emplace_back(DirectoryEntry{stored.fields, std::nullopt});
+        IconDirectoryEntry& entry =
+            entries.emplace_back(IconDirectoryEntry{stored.fields, std::nullopt});
         if (it == icons.end() || it->id != stored.id || !it->data)
             continue;
         if (iconKind_ == IconKind::Icons) {

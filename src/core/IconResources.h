@@ -53,7 +53,7 @@ public:
     // The entries group `group`'s directory lists, in its order, each with its image's bytes
     // (nullopt for an image that cannot be found; for a cursor, the image after its hotspot,
     // which goes into the entry's fields). Empty for a group that cannot be read.
-    std::vector<DirectoryEntry> groupEntries(size_t group) const;
+    std::vector<IconDirectoryEntry> groupEntries(size_t group) const;
 
 private:
     struct IconById {
@@ -67,7 +67,7 @@ private:
     IconKind iconKind_;
     std::unique_ptr<ResourceDirectory> directory_;
     std::vector<NamedResource> groups_;
-    std::vector<DirectoryEntry> icoEntries_;
+    std::vector<IconDirectoryEntry> icoEntries_;
     // The RT_ICON (RT_CURSOR) resources sorted by ID (the first stored wins a duplicate), built on
     // first use: a count of the groups never needs it.
     mutable std::optional<std::vector<IconById>> iconsById_;

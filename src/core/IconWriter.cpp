@@ -1,5 +1,7 @@
 #include "core/IconWriter.h"
 
+#include "core/DibHeader.h"
+
 #include <climits>
 #include <cstddef>
 
@@ -18,16 +20,21 @@ void put32(std::vector<uint8_t>& out, uint32_t v)
     put16(out, v >> 16);
 }
 
+// BITMAPFILEHEADER: "BM", the file's size, two reserved words, where the pixels start.
+constexpr uint32_t kBitmapFileHeaderSize = 14;
+// A 16-colour table: four bytes (blue, green, red, 0) a colour.
+constexpr uint32_t kPalette16Size = 16 * 4;
+
 uint32_t stride(uint32_t width, uint32_t bpp)
 {
-    return (width * bpp + 31) / 32 * 4;
+    return uint32_t(dibRowBytes(width, bpp));
 }
 
 // BITMAPINFOHEADER with no compression, no resolution and no colour counts.
 void putInfoHeader(std::vector<uint8_t>& out, int32_t width, int32_t height, uint16_t bpp,
                    uint32_t imageBytes)
 {
-    put32(out, 40);
+    put32(out, uint32_t(BitmapInfoHeader::kSize));
     put32(out, uint32_t(width));
     put32(out, uint32_t(height));
     put16(out, 1);
@@ -118,8 +125,9 @@ std::vector<uint8_t> encodeIco16(const Indexed16Image& image, EntryDepth entryDe
     const uint32_t width = uint32_t(image.width), height = uint32_t(image.height);
     const uint32_t colourStride = stride(width, 4), maskStride = stride(width, 1);
     const uint32_t colourBytes = colourStride * height, maskBytes = maskStride * height;
-    const uint32_t imageOffset = 6 + 16;
-    const uint32_t resourceBytes = 40 + 16 * 4 + colourBytes + maskBytes;
+    const uint32_t imageOffset = uint32_t(IconDirHeader::kSize + IcoDirEntry::kSize);
+    const uint32_t resourceBytes =
+        uint32_t(BitmapInfoHeader::kSize) + kPalette16Size + colourBytes + maskBytes;
 
     std::vector<uint8_t> out;
     out.reserve(imageOffset + resourceBytes);
@@ -161,7 +169,7 @@ std::vector<uint8_t> encodeBmp24(int width, int height, const std::vector<uint32
 {
     const uint32_t w = uint32_t(width), h = uint32_t(height);
     const uint32_t rowBytes = stride(w, 24);
-    const uint32_t headers = 14 + 40;
+    const uint32_t headers = kBitmapFileHeaderSize + uint32_t(BitmapInfoHeader::kSize);
     const uint32_t pixelBytes = rowBytes * h;
     std::vector<uint8_t> out;
     out.reserve(headers + pixelBytes);

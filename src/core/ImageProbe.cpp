@@ -11,8 +11,6 @@
 namespace glyph {
 namespace {
 
-constexpr std::array<uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
 // Channels per PNG colour type, and whether a bit depth is allowed for it.
 std::optional<int> pngBitsPerPixel(uint8_t depth, uint8_t colourType)
 {

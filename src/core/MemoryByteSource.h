@@ -21,7 +21,6 @@ public:
             return false;
         if (!out.empty())
             std::memcpy(out.data(), bytes_.data() + offset, out.size());
-        fetched(out.size());
         return true;
     }
 

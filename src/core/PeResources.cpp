@@ -17,8 +17,6 @@ constexpr uint32_t kMaxEntriesPerWalk = 1u << 20;
 constexpr uint32_t kSubdirectoryFlag = 0x80000000u;
 constexpr uint32_t kNameIsStringFlag = 0x80000000u;
 
-using DirectoryEntry = ResourceDirectoryEntry;
-
 class PeResourceDirectory final : public ResourceDirectory {
 public:
     PeResourceDirectory(const ByteSource& source, SectionMap sections, uint64_t root)
@@ -33,10 +31,10 @@ public:
         const auto typeDirectory = findType(walk, type);
         if (!typeDirectory)
             return found;
-        const std::vector<DirectoryEntry> names = entries(walk, *typeDirectory);
+        const std::vector<ResourceDirectoryEntry> names = entries(walk, *typeDirectory);
         found.reserve(names.size());
         walk.visited.reserve(walk.visited.size() + names.size());
-        for (const DirectoryEntry& entry : names) {
+        for (const ResourceDirectoryEntry& entry : names) {
             if (found.size() >= limit)
                 break;
             if (!(entry.target & kSubdirectoryFlag))
@@ -62,9 +60,9 @@ private:
 
     // The entries of the directory at `offset` from the root, as many as lie inside the file,
     // within the caps; empty for a directory already visited.
-    std::vector<DirectoryEntry> entries(Walk& walk, uint32_t offset) const
+    std::vector<ResourceDirectoryEntry> entries(Walk& walk, uint32_t offset) const
     {
-        std::vector<DirectoryEntry> result;
+        std::vector<ResourceDirectoryEntry> result;
         if (!walk.visited.insert(offset).second)
             return result;
         const uint64_t at = root_ + offset;
@@ -74,17 +72,21 @@ private:
         uint64_t count = uint64_t(header->namedEntries) + header->idEntries;
         count = std::min<uint64_t>(count, kMaxEntriesPerDirectory);
         count = std::min<uint64_t>(count, kMaxEntriesPerWalk - walk.entriesRead);
-        const uint64_t available = source_.size() > at + 16 ? (source_.size() - at - 16) / 8 : 0;
+        const uint64_t entriesAt = at + ResourceDirectoryHeader::kSize;
+        const uint64_t available = source_.size() > entriesAt ? (source_.size() - entriesAt)
+                                                                    / ResourceDirectoryEntry::kSize
+                                                              : 0;
         count = std::min(count, available);
         walk.entriesRead += uint32_t(count);
         if (!source_.charge(Work::EntryVisited, count))
             return result;
-        const auto bytes = source_.readBytes(at + 16, count * 8);
+        const auto bytes = source_.readBytes(entriesAt, count * ResourceDirectoryEntry::kSize);
         if (!bytes)
             return result;
         result.reserve(size_t(count));
         for (uint64_t i = 0; i < count; ++i) {
-            const auto entry = DirectoryEntry::read(std::span(*bytes).subspan(size_t(i * 8)));
+            const auto entry = ResourceDirectoryEntry::read(
+                std::span(*bytes).subspan(size_t(i * ResourceDirectoryEntry::kSize)));
             if (!entry)
                 break;
             result.push_back(*entry);
@@ -100,7 +102,7 @@ private:
 
     std::optional<uint32_t> findType(Walk& walk, uint16_t type) const
     {
-        for (const DirectoryEntry& entry : entries(walk, 0)) {
+        for (const ResourceDirectoryEntry& entry : entries(walk, 0)) {
             if (entry.name == type && (entry.target & kSubdirectoryFlag))
                 return entry.target & ~kSubdirectoryFlag;
         }
@@ -140,9 +142,11 @@ private:
             ++walk.entriesRead;
             if (!source_.charge(Work::EntryVisited, 1))
                 return std::nullopt;
-            const auto entryBytes =
-                source_.readBytes(at + 16 + uint64_t(i) * 8, DirectoryEntry::kSize);
-            const auto entry = entryBytes ? DirectoryEntry::read(*entryBytes) : std::nullopt;
+            const auto entryBytes = source_.readBytes(
+                at + ResourceDirectoryHeader::kSize + uint64_t(i) * ResourceDirectoryEntry::kSize,
+                ResourceDirectoryEntry::kSize);
+            const auto entry =
+                entryBytes ? ResourceDirectoryEntry::read(*entryBytes) : std::nullopt;
             if (!entry)
                 return std::nullopt;
             if (entry->target & kSubdirectoryFlag)
@@ -218,7 +222,7 @@ std::unique_ptr<ResourceDirectory> openPeResources(const ByteSource& source)
     }
     SectionMap map(sections);
     const auto root = map.fileOffset(resourceRva);
-    if (!root || !source.contains(*root, 16))
+    if (!root || !source.contains(*root, ResourceDirectoryHeader::kSize))
         return nullptr;
     return std::make_unique<PeResourceDirectory>(source, std::move(map), *root);
 }

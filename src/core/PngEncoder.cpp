@@ -1,4 +1,5 @@
 #include "core/PngCodec.h"
+#include "core/Structures.h"
 
 #include <libdeflate.h>
 
@@ -83,7 +84,7 @@ std::optional<std::vector<uint8_t>> encodePngPixels(const ArgbPixels& image)
         return std::nullopt;
     data.resize(length);
 
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> png(kPngSignature.begin(), kPngSignature.end());
     std::vector<uint8_t> header;
     put32(header, uint32_t(image.width));
     put32(header, uint32_t(image.height));

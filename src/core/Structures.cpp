@@ -156,12 +156,11 @@ std::optional<BitmapInfoHeader> BitmapInfoHeader::read(std::span<const uint8_t> 
 
 std::optional<PngHeader> PngHeader::read(std::span<const uint8_t> bytes)
 {
-    constexpr std::array<uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     constexpr uint32_t kIhdr = 0x49484452u; // "IHDR"
     return readFields<PngHeader>(bytes, PngHeader::kSize, [&](FieldReader& f) {
         // Signature, then the IHDR chunk: length, type, width, height, depth, colour type.
         PngHeader h;
-        if (!f.ok() || !std::equal(kSignature.begin(), kSignature.end(), bytes.begin())
+        if (!f.ok() || !std::equal(kPngSignature.begin(), kPngSignature.end(), bytes.begin())
             || f.u32be(12) != kIhdr)
             f.fail();
         h.width = f.u32be(16);

@@ -4,6 +4,7 @@
 
 #include "core/ByteReader.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -168,6 +169,10 @@ struct BitmapInfoHeader {
     uint32_t coloursUsed = 0;
     static std::optional<BitmapInfoHeader> read(std::span<const uint8_t> bytes);
 };
+
+// The eight bytes every PNG file begins with.
+inline constexpr std::array<uint8_t, 8> kPngSignature = {0x89, 'P',  'N',  'G',
+                                                         '\r', '\n', 0x1A, '\n'};
 
 // A PNG's signature and IHDR chunk.
 struct PngHeader {

@@ -173,7 +173,7 @@ private slots:
         const auto& image = *window.images()[size_t(row)].pixels;
         QCOMPARE(bytes, QByteArray::fromStdString(*glyph::encodePng(image)));
         QCOMPARE(QImage::fromData(bytes, "PNG").convertToFormat(QImage::Format_ARGB32),
-                 glyph::toQImage(image, QImage::Format_ARGB32));
+                 glyph::sharedQImage(window.images()[size_t(row)].pixels));
     }
 
     // Copy puts the selected image on the clipboard with its alpha; Ctrl+C does the same. An image
@@ -186,7 +186,7 @@ private slots:
         window.Images->selectRow(6);
         QGuiApplication::clipboard()->clear();
         window.CopyImage->click();
-        const QImage expected = glyph::toQImage(*window.images()[6].pixels, QImage::Format_ARGB32);
+        const QImage expected = glyph::sharedQImage(window.images()[6].pixels);
         QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_ARGB32), expected);
 
         window.Images->selectRow(1);
@@ -196,7 +196,7 @@ private slots:
         window.Images->setFocus();
         QTest::keyClick(window.Images, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_ARGB32),
-                 glyph::toQImage(*window.images()[1].pixels, QImage::Format_ARGB32));
+                 glyph::sharedQImage(window.images()[1].pixels));
 
         window.Images->selectRow(9);
         QVERIFY(!window.SaveImage->isEnabled());

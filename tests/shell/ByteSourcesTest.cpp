@@ -117,7 +117,6 @@ void ByteSourcesTest::hugeSparseFileIsReadWhereItPoints()
     auto source = FileByteSource::open(path("huge.exe").c_str());
     QVERIFY(source);
     QVERIFY(source->size() > options.paddingBeforeResources);
-    const FileByteSource* observed = source.get();
     const auto file = glyph::IconFile::fromSource(std::move(source));
     QCOMPARE(file->iconCount(), size_t(3));
     for (size_t k = 0; k < 3; ++k) {
@@ -125,8 +124,9 @@ void ByteSourcesTest::hugeSparseFileIsReadWhereItPoints()
         QVERIFY(images.render(32).source);
         QVERIFY(images.render(16).source);
     }
-    qInfo("bytes read from the 1 GiB file: %llu", (unsigned long long)observed->bytesFetched());
-    QVERIFY2(observed->bytesFetched() < 1024 * 1024, qPrintable(QString::number(observed->bytesFetched())));
+    const uint64_t bytesRead = file->work()[glyph::Work::ByteRead];
+    qInfo("bytes read from the 1 GiB file: %llu", (unsigned long long)bytesRead);
+    QVERIFY2(bytesRead < 1024 * 1024, qPrintable(QString::number(bytesRead)));
 }
 
 QTEST_GUILESS_MAIN(ByteSourcesTest)

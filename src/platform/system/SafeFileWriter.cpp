@@ -1,12 +1,16 @@
 #include "platform/system/SafeFileWriter.h"
 
+#include "core/FileDescriptor.h"
+#include "core/InPlaceRewrite.h"
 #include "platform/system/Exceptions.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <fcntl.h>
 #include <optional>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,30 +53,21 @@ bool takeAttributes(int fd, const struct stat& old)
     return ::fchmod(fd, old.st_mode & 07777) == 0; // after fchown, which clears set-id bits
 }
 
-// Puts `bytes` in place of the file's contents: from the start, then cut to their length.
-bool overwrite(QFile& file, const QByteArray& bytes)
-{
-    return file.seek(0) && file.write(bytes) == bytes.size() && file.resize(bytes.size())
-           && file.error() == QFileDevice::NoError;
-}
-
 // Writes over the existing file itself, keeping its old bytes in memory and writing them back
 // when the new ones fail (disk full, file size limit), so that a failure loses nothing.
 void writeInPlace(const QString& path, const QString& fullPath,
                   const std::function<QByteArray()>& build)
 {
-    QFile file(path);
-    // Unbuffered: every write reaches the file at once and reports its own failure.
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+    FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC));
+    if (!file.valid())
         throw EFCreateError(fullPath);
-    const QByteArray old = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    InPlaceRewrite rewrite(file.get());
+    if (!rewrite.read())
         throw EFCreateError(fullPath);
-    if (overwrite(file, build()))
-        return;
-    file.unsetError();
-    overwrite(file, old); // the old bytes took their room before: they fit again
-    throw EWriteError();
+    const QByteArray bytes = build();
+    if (!rewrite.replaceWith(std::string_view(bytes.constData(), size_t(bytes.size())))
+        || !file.close())
+        throw EWriteError();
 }
 
 } // namespace

@@ -76,7 +76,7 @@ int TSplitter::candidateExtent(const QPoint& globalPos) const
     // A bar right of or below its control grows it when moved away from it.
     if (align_ == alRight || align_ == alBottom)
         d = -d;
-    return qBound(minimumExtent(), startExtent_ + d, maximumExtent());
+    return qBound(minSize_, startExtent_ + d, maximumExtent());
 }
 
 void TSplitter::showLine(int extent)

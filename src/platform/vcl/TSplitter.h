@@ -29,8 +29,7 @@ public:
     // The control the bar resizes and the layout's client control (found from the layout).
     QWidget* resizedControl() const;
     QWidget* clientControl() const;
-    // The smallest and largest extent the resized control may take now.
-    int minimumExtent() const { return minSize_; }
+    // The largest extent the resized control may take now (the smallest is MinSize).
     int maximumExtent() const;
 
     bool dragging() const { return dragging_; }

@@ -6,7 +6,7 @@
 // object. Nothing is synced: the temporary names already keep a partial file from being seen.
 // Plain POSIX.
 
-#include "tools/extract/FileDescriptor.h"
+#include "core/FileDescriptor.h"
 
 #include <functional>
 #include <optional>

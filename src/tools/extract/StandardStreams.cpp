@@ -1,6 +1,6 @@
 #include "tools/extract/StandardStreams.h"
 
-#include "tools/extract/FileDescriptor.h"
+#include "core/FileDescriptor.h"
 
 #include <cerrno>
 #include <unistd.h>

@@ -1,6 +1,7 @@
 #include "tools/extract/ThumbnailOutput.h"
 
-#include "tools/extract/FileDescriptor.h"
+#include "core/FileDescriptor.h"
+#include "core/InPlaceRewrite.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -23,33 +24,6 @@ void removeIfOurs(const std::string& path, int fd)
     }, now{};
     if (::fstat(fd, &ours) == 0 && ::lstat(path.c_str(), &now) == 0 && sameFile(ours, now))
         ::unlink(path.c_str());
-}
-
-// Reads the whole file of `size` bytes; false with errno set.
-bool readAll(int fd, std::string& bytes, off_t size)
-{
-    bytes.resize(size_t(size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO; // shorter than fstat said: it changes under us
-            return false;
-        }
-        done += size_t(n);
-    }
-    return true;
-}
-
-// Writes `bytes` as the whole file; false with errno set. Nothing is synced to the disk: the
-// thumbnail service reads the file at once through the handle it keeps open, and a sync would
-// only wait for every other program's dirty data on the same file system.
-bool replaceContents(int fd, std::string_view bytes)
-{
-    return writeAllAt(fd, bytes, 0) && ::ftruncate(fd, off_t(bytes.size())) == 0;
 }
 
 bool createNew(const std::string& path, std::string_view bytes, std::string& error)
@@ -86,31 +60,24 @@ bool overwrite(const std::string& path, const struct stat& seen, std::string_vie
         error = "cannot write " + path + ": replaced while being opened";
         return false;
     }
-    // The old bytes, to put back if the new ones cannot be written whole.
-    std::string old;
-    if (!readAll(file.get(), old, opened.st_size)) {
-        error = systemError("cannot read " + path, errno);
+    // Nothing is synced to the disk: the thumbnail service reads the file at once through the
+    // handle it keeps open, and a sync would only wait for every other program's dirty data on
+    // the same file system.
+    InPlaceRewrite rewrite(file.get());
+    if (!rewrite.read()) {
+        error = systemError("cannot read " + path, rewrite.error());
         return false;
     }
-    // Reserve the space first where the file system can: a full disk then fails before a byte of
-    // the old contents changes.
-    if (bytes.size() > old.size() && ::fallocate(file.get(), 0, 0, off_t(bytes.size())) != 0
-        && errno != EOPNOTSUPP && errno != ENOSYS) {
-        error = systemError("cannot write " + path, errno);
-        // A partial reservation may have lengthened the file: give it back its old length.
-        if (::ftruncate(file.get(), opened.st_size) != 0)
-            error += "; " + systemError("cannot restore the length of " + path, errno);
+    if (!rewrite.replaceWith(bytes)) {
+        error = systemError("cannot write " + path, rewrite.error());
+        // Half a picture is worse than none: a file that cannot have its old bytes back goes.
+        if (!rewrite.oldContentsBack())
+            removeIfOurs(path, file.get());
         return false;
     }
-    if (replaceContents(file.get(), bytes)) {
-        if (file.close())
-            return true;
-        error = systemError("cannot write " + path, errno);
-        return false;
-    }
+    if (file.close())
+        return true;
     error = systemError("cannot write " + path, errno);
-    if (!replaceContents(file.get(), old))
-        removeIfOurs(path, file.get());
     return false;
 }
 

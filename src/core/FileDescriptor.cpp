@@ -1,4 +1,4 @@
-#include "tools/extract/FileDescriptor.h"
+#include "core/FileDescriptor.h"
 
 #include <cerrno>
 #include <cstring>

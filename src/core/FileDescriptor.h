@@ -1,6 +1,6 @@
 #pragma once
-// A file descriptor owned by one object, and the checked writing every output of the tool goes
-// through: plain POSIX, so that it serves the tool whatever encodes the bytes.
+// A file descriptor owned by one object, and the checked writing every file the tool and the window
+// write goes through: plain POSIX, so that it serves whatever encodes the bytes.
 
 #include <string>
 #include <string_view>
