@@ -1,8 +1,8 @@
 #include "resources/MainIcon.h"
 
-#include "platform/shell/ArgbImage.h"
 #include "core/IconFile.h"
 #include "core/MemoryByteSource.h"
+#include "platform/shell/ArgbImage.h"
 
 #include <QPixmap>
 

@@ -1,8 +1,8 @@
 #include "platform/shell/FolderIconScan.h"
 
-#include "platform/shell/ArgbImage.h"
 #include "core/FolderWalk.h"
 #include "core/IconFile.h"
+#include "platform/shell/ArgbImage.h"
 
 #include <QMetaObject>
 #include <QThread>

@@ -12,8 +12,8 @@
 // inode, size, modification time, icon count); once it differs, nothing more is rendered from it
 // and the views keep the load's images.
 
-#include "platform/shell/FileIdentity.h"
 #include "core/IconFile.h"
+#include "platform/shell/FileIdentity.h"
 
 #include <QByteArray>
 #include <QImage>

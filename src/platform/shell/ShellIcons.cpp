@@ -1,8 +1,8 @@
 #include "platform/shell/ShellIcons.h"
 
-#include "platform/shell/ArgbImage.h"
 #include "core/IconFile.h"
 #include "core/IconMask.h"
+#include "platform/shell/ArgbImage.h"
 
 #include <algorithm>
 #include <atomic>

@@ -5,8 +5,8 @@
 // 1-bit mask (set = transparent, derived from alpha < 128). Handles are counted so that tests can
 // prove that none leaks.
 
-#include "platform/shell/FileIdentity.h"
 #include "core/WorkMeter.h"
+#include "platform/shell/FileIdentity.h"
 
 #include <QImage>
 #include <memory>

@@ -6,8 +6,8 @@
 // the tool writes. Failures raise the component layer's exceptions (Exceptions.h) with a message
 // for the error report.
 
-#include "platform/shell/FileIdentity.h"
 #include "core/IconFile.h"
+#include "platform/shell/FileIdentity.h"
 
 #include <QByteArray>
 #include <QString>

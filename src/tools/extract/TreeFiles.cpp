@@ -1,7 +1,7 @@
 #include "tools/extract/TreeFiles.h"
 
-#include "core/FolderWalk.h"
 #include "core/FileDescriptor.h"
+#include "core/FolderWalk.h"
 #include "tools/extract/StandardStreams.h"
 
 #include <algorithm>
