@@ -115,7 +115,7 @@ IconImages IconFile::images(size_t icon) const
 {
     const std::optional<ByteRange> directory = resources_.groupDirectory(icon);
     // Icons without a directory of their own: the icon file's one icon, or a group that cannot
-    // be read (which reads as no images, as before).
+    // be read (which reads as a group without images).
     const bool shareable = directory.has_value() || kind() == ContainerKind::Ico;
     if (!source_->charge(Work::GroupVisited, 1))
         return IconImages(*store_, overBudgetGroup());

@@ -1,6 +1,6 @@
 #pragma once
 // The bytes of a one-image, 16-colour ICO file from a QImage (the palette and the colour
-// reduction are the extraction layer's, in formats/IconWriter.h).
+// reduction are the extraction layer's, in core/IconWriter.h).
 
 #include <QByteArray>
 #include <QImage>
