@@ -76,7 +76,7 @@ echo "== 3/3 fuzz the icon readers and the PNG codec for about a minute"
 # the PNG path (decoder, fit, encoder) on its PNG seeds.
 fuzz() {  # fuzz TARGET SECONDS SEED-GLOB
     local target=$1 seconds=$2 glob=$3 corpus log
-    if [ ! -x "$asan/tests/fuzz/$target" ] || [ ! -x "$build/tests/corpus/glyph-make-corpus" ]; then
+    if [ ! -x "$asan/tests/fuzz/$target" ] || [ ! -x "$build/tests/fuzz/corpus/glyph-make-corpus" ]; then
         echo "fuzz target $target or corpus writer missing" >&2
         failed=$((failed + 1))
         status=1
@@ -84,7 +84,7 @@ fuzz() {  # fuzz TARGET SECONDS SEED-GLOB
     fi
     corpus=$(mktemp -d)
     log=$(mktemp)
-    "$build/tests/corpus/glyph-make-corpus" "$corpus"
+    "$build/tests/fuzz/corpus/glyph-make-corpus" "$corpus"
     find "$corpus" -type f ! -name "$glob" -delete
     # Inputs up to 64 KiB: past the file reader's 16 KiB blocks, within its 512 KiB cache.
     if "$asan/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

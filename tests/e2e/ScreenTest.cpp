@@ -3,10 +3,10 @@
 // the keyboard ends the program with status 0. The window's picture is kept as main-window.png
 // (the README's and the AppStream screenshot: tests/e2e/main-window.png is a copy).
 
-#include "tests/e2e/ScreenPattern.h"
-#include "tests/e2e/StartedProgram.h"
-#include "tests/e2e/XServer.h"
-#include "tests/fixtures/IconFixtureBuilder.h"
+#include "tests/support/x11/ScreenPattern.h"
+#include "tests/support/x11/StartedProgram.h"
+#include "tests/support/x11/XServer.h"
+#include "tests/support/fixtures/IconFixtureBuilder.h"
 
 #include <QDir>
 #include <QHash>
