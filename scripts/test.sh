@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds Glyphbrowser and runs every test headless:
-#   0. the production code's format (clang-format-14 with the project's .clang-format);
+#   0. the format of src/ and tests/ (clang-format-14 with the project's .clang-format);
 #   1. the whole suite, built with g++ (warnings as errors, as in every step);
 #   2. the whole suite again, built with clang-14 under AddressSanitizer and UBSan;
 #   3. the icon-reader and PNG-codec fuzz targets for about a minute, seeded by the fixture builder.
@@ -45,12 +45,12 @@ run_ctest() {
 
 status=0
 
-echo "== 0/3 format of the production code (clang-format-14)"
-if find "$root/src" \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z |
+echo "== 0/3 format of the production and test code (clang-format-14)"
+if find "$root/src" "$root/tests" \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z |
     xargs -0 clang-format-14 --dry-run --Werror; then
     passed=$((passed + 1))
 else
-    echo "src/ is not formatted as .clang-format says: run clang-format-14 -i on the files above" >&2
+    echo "src/ or tests/ is not formatted as .clang-format says: run clang-format-14 -i on the files above" >&2
     failed=$((failed + 1))
     status=1
 fi

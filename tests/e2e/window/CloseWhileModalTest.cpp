@@ -1,6 +1,6 @@
 // The real program on X11 under a window manager (openbox): the window manager's close of the main
 // window (_NET_CLOSE_WINDOW, sent with wmctrl) while the About box is open is refused, as on
-// Wayland (e2e_wayland_test); once the box is closed the same close ends the program with status 0.
+// Wayland (e2e_wayland); once the box is closed the same close ends the program with status 0.
 
 #include "tests/support/x11/StartedProgram.h"
 #include "tests/support/x11/XServer.h"
