@@ -12,6 +12,7 @@
 #include "platform/vcl/TStatusBar.h"
 #include "tests/support/fixtures/AttackFixtures.h"
 #include "tests/support/fixtures/IconFixtureBuilder.h"
+#include "tests/support/forms/FormHarness.h"
 #include "tests/support/forms/LayoutChecks.h"
 
 #include <QApplication>
@@ -82,15 +83,7 @@ QStringList captions(TListView* view)
     return out;
 }
 
-struct Reports {
-    QStringList texts;
-    Reports()
-    {
-        Application->setReportSinkForTesting(
-            [this](const QString&, const QString& text) { texts << text; });
-    }
-    ~Reports() { Application->setReportSinkForTesting({}); }
-};
+using harness::Reports;
 
 } // namespace
 
