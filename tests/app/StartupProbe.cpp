@@ -8,10 +8,10 @@
 // then closes the main window the same way.
 
 #include "app/Startup.h"
-#include "forms/main/Main.h"
 #include "forms/about/About.h"
-#include "platform/vcl/Application.h"
+#include "forms/main/Main.h"
 #include "platform/system/Exceptions.h"
+#include "platform/vcl/Application.h"
 #include "platform/vcl/TStatusBar.h"
 
 #include <QAction>

@@ -19,7 +19,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 class StartupTest : public QObject {
     Q_OBJECT
 
@@ -62,13 +61,15 @@ private slots:
         fixture::Group two{uint16_t(2), {image}};
         plain_ = dir_.filePath("two.exe");
         fixture::writeFile(plain_.toStdString(), fixture::buildPe({one, two}).bytes);
-        fixture::writeFile(dir_.filePath("--help").toStdString(), fixture::buildPe({one, two}).bytes);
+        fixture::writeFile(dir_.filePath("--help").toStdString(),
+                           fixture::buildPe({one, two}).bytes);
         withBlanks_ = dir_.filePath("my icons.ico");
         fixture::writeFile(withBlanks_.toStdString(), fixture::buildIco({image}).bytes);
     }
 
     void commandLine_data()
     {
+        // clang-format off
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("items");
@@ -92,6 +93,7 @@ private slots:
             << QStringList{plain_, "--help"} << "\u30002個のアイコン two.exe" << "2\t2";
         QTest::newRow("Qt's own options are not arguments")
             << QStringList{"-platform", "offscreen", plain_} << "\u30002個のアイコン two.exe" << "2\t2";
+        // clang-format on
     }
 
     void commandLine()
@@ -110,8 +112,10 @@ private slots:
     {
         QTest::addColumn<QString>("option");
         QTest::addColumn<QString>("firstLine");
-        QTest::newRow("--help") << "--help" << "Usage: glyphbrowser [QT-OPTION]... [FILE]";
-        QTest::newRow("--version") << "--version" << "glyphbrowser " GLYPH_VERSION;
+        QTest::newRow("--help") << "--help"
+                                << "Usage: glyphbrowser [QT-OPTION]... [FILE]";
+        QTest::newRow("--version") << "--version"
+                                   << "glyphbrowser " GLYPH_VERSION;
     }
 
     void infoOptions()
@@ -128,7 +132,8 @@ private slots:
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
-        const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        const QStringList lines =
+            QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
         QVERIFY(!lines.isEmpty());
         QCOMPARE(lines.first(), firstLine);
         // No window came up: the probe reports no status line, only the run's end.
@@ -151,7 +156,8 @@ private slots:
         QFETCH(QString, failing);
         const Run run = probe({plain_}, failing);
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.lines, QStringList({"report\tGlyphbrowser\tcannot build " + failing + ".", "exit\t0"}));
+        QCOMPARE(run.lines,
+                 QStringList({"report\tGlyphbrowser\tcannot build " + failing + ".", "exit\t0"}));
     }
 
     // As `nobody` in a folder of mode 0711 (enter, not list), with a file of that folder named on
@@ -168,24 +174,29 @@ private slots:
         QVERIFY(QFile::copy(plain_, base.filePath("locked/prog.exe")));
         QVERIFY(fixture::chmodPath(base.filePath("locked/prog.exe"), 0644));
         bool ok = false;
-        const QProcessEnvironment env = base.environment(QProcessEnvironment::systemEnvironment(), ok);
+        const QProcessEnvironment env =
+            base.environment(QProcessEnvironment::systemEnvironment(), ok);
         QVERIFY(ok);
         QProcess p;
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(base.filePath("locked"));
-        p.start(fixture::kAsNobody.front(), fixture::kAsNobody.mid(1) + QStringList{probeCopy, "prog.exe"});
+        p.start(fixture::kAsNobody.front(),
+                fixture::kAsNobody.mid(1) + QStringList{probeCopy, "prog.exe"});
         QVERIFY2(p.waitForFinished(60000), "the probe did not finish");
         const QByteArray errors = p.readAllStandardError();
         QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, errors.constData());
-        const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        const QStringList lines =
+            QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
         const QString locked = QFileInfo(base.filePath("locked")).absoluteFilePath();
-        QCOMPARE(lines, QStringList({"report\tGlyphbrowser\tフォルダー " + locked
-                                         + " を開けません。\\nアクセスが拒否されました.",
-                                     "status\t\u30002個のアイコン prog.exe", "items\t2\t2", "exit\t0"}));
+        QCOMPARE(lines,
+                 QStringList({"report\tGlyphbrowser\tフォルダー " + locked
+                                  + " を開けません。\\nアクセスが拒否されました.",
+                              "status\t\u30002個のアイコン prog.exe", "items\t2\t2", "exit\t0"}));
     }
 
     void closeWhileModal_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("className");
@@ -195,6 +206,7 @@ private slots:
         QTest::newRow("About box, program") << "about" << "program" << "TAboutBox";
         QTest::newRow("error report, window system") << "report" << "window" << "QMessageBox";
         QTest::newRow("error report, program") << "report" << "program" << "QMessageBox";
+        // clang-format on
     }
 
     // A close that reaches the main window while a modal dialog is open is refused, as a disabled

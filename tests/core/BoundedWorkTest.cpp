@@ -4,9 +4,9 @@
 // Small variants of the benchmarks' files: the meter's figures, not the time, show that the work
 // does not grow with what the directories claim.
 
-#include "tests/support/icons/IconTestSupport.h"
 #include "core/IconDirectories.h"
 #include "tests/support/fixtures/AttackFixtures.h"
+#include "tests/support/icons/IconTestSupport.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -83,16 +83,20 @@ void writeAttack(Attack attack, const std::string& path)
         return writeFile(path, buildPe(groups).bytes);
     }
     case Attack::IccpRanges:
-        return writeFile(path, attack::groupsNamingDistinctRanges(20, pngWithAncillary("iCCP")).bytes);
-    case Attack::ZtxtRanges:
-        return writeFile(path, attack::groupsNamingDistinctRanges(20, pngWithAncillary("zTXt")).bytes);
-    case Attack::BrokenItxtRanges:
         return writeFile(path,
-                         attack::icoNamingDistinctRanges(64, pngWithAncillary("iTXt", false)).bytes);
+                         attack::groupsNamingDistinctRanges(20, pngWithAncillary("iCCP")).bytes);
+    case Attack::ZtxtRanges:
+        return writeFile(path,
+                         attack::groupsNamingDistinctRanges(20, pngWithAncillary("zTXt")).bytes);
+    case Attack::BrokenItxtRanges:
+        return writeFile(
+            path, attack::icoNamingDistinctRanges(64, pngWithAncillary("iTXt", false)).bytes);
     case Attack::Png16InterlacedRanges:
-        return writeFile(path, attack::groupsNamingDistinctRanges(40, interlacedPng(1024, 16)).bytes);
+        return writeFile(path,
+                         attack::groupsNamingDistinctRanges(40, interlacedPng(1024, 16)).bytes);
     case Attack::Png8InterlacedRanges:
-        return writeFile(path, attack::groupsNamingDistinctRanges(40, interlacedPng(1024, 8)).bytes);
+        return writeFile(path,
+                         attack::groupsNamingDistinctRanges(40, interlacedPng(1024, 8)).bytes);
     case Attack::Png16Alone: {
         Image png;
         png.raw = interlacedPng(4096, 16);
@@ -149,6 +153,7 @@ private:
 
 void BoundedWorkTest::attacks_data()
 {
+    // clang-format off
     QTest::addColumn<Attack>("attack");
     QTest::addColumn<int>("count");
     QTest::addColumn<bool>("firstShown");   // whether icon 1 shows an image
@@ -220,6 +225,7 @@ void BoundedWorkTest::attacks_data()
     // 100 groups sharing a directory of 256 entries that all name one 64 KiB image.
     QTest::newRow("one image named 256 times by 100 groups")
         << Attack::RepeatedImage << 100 << true << true << false << 1ull << 0ull;
+    // clang-format on
 }
 
 void BoundedWorkTest::attacks()
@@ -269,9 +275,9 @@ void BoundedWorkTest::attacks()
           "%llu of %llu bytes; %llu of %llu units, %llu refused",
           size_t(std::count(shown.begin(), shown.end(), true)), shown.size(),
           (unsigned long long)work[Work::ImageProbed], (unsigned long long)work[Work::ImageDecoded],
-          (unsigned long long)work[Work::PixelDecoded], (unsigned long long)work[Work::ByteInflated],
-          (unsigned long long)work[Work::ByteRead], (unsigned long long)size,
-          (unsigned long long)work.used, (unsigned long long)work.budget,
+          (unsigned long long)work[Work::PixelDecoded],
+          (unsigned long long)work[Work::ByteInflated], (unsigned long long)work[Work::ByteRead],
+          (unsigned long long)size, (unsigned long long)work.used, (unsigned long long)work.budget,
           (unsigned long long)work.refused);
     QCOMPARE(bool(shown.front()), firstShown);
     QCOMPARE(bool(shown.back()), lastShown);
@@ -303,8 +309,9 @@ void BoundedWorkTest::longNamesStopAtTheirCap()
     QCOMPARE(given, size_t(kMaxNameBytesPerFile / full.size()));
     QVERIFY(file->work()[Work::NameByte] <= kMaxNameBytesPerFile);
     // Numeric IDs are not text and are always given.
-    QCOMPARE(icontest::names(*icontest::openBytes(buildPe({icontest::group(uint16_t(7), {})}).bytes)),
-             QStringList{"#7"});
+    QCOMPARE(
+        icontest::names(*icontest::openBytes(buildPe({icontest::group(uint16_t(7), {})}).bytes)),
+        QStringList{"#7"});
 }
 
 void BoundedWorkTest::neWalkCountsEachEntryOnce()
@@ -312,7 +319,8 @@ void BoundedWorkTest::neWalkCountsEachEntryOnce()
     // Two blocks of 20,000 groups after RT_ICON entries that leave room for 45,000 entries in
     // the walk's cap: both blocks fit.
     constexpr uint64_t kWalkCap = 1u << 20;
-    const auto file = icontest::openBytes(attack::neManyGroups(40000, kWalkCap - 45000, 20000).bytes);
+    const auto file =
+        icontest::openBytes(attack::neManyGroups(40000, kWalkCap - 45000, 20000).bytes);
     QCOMPARE(file->iconCount(), size_t(40000));
 }
 

@@ -2,9 +2,9 @@
 // past the end fail (also once the file has shrunk), and a huge file is read only where its
 // headers point.
 
-#include "tests/support/icons/IconTestSupport.h"
 #include "core/ByteReader.h"
 #include "core/FileByteSource.h"
+#include "tests/support/icons/IconTestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -25,7 +25,10 @@ private slots:
     void hugeSparseFileIsReadWhereItPoints();
 
 private:
-    std::string path(const char* name) const { return QFile::encodeName(dir_.filePath(name)).toStdString(); }
+    std::string path(const char* name) const
+    {
+        return QFile::encodeName(dir_.filePath(name)).toStdString();
+    }
     QTemporaryDir dir_;
     std::vector<uint8_t> content_;
 };
@@ -126,7 +129,8 @@ void ByteSourcesTest::hugeSparseFileIsReadWhereItPoints()
         QVERIFY(images.render(16).source);
     }
     qInfo("bytes read from the 1 GiB file: %llu", (unsigned long long)observed->bytesFetched());
-    QVERIFY2(observed->bytesFetched() < 1024 * 1024, qPrintable(QString::number(observed->bytesFetched())));
+    QVERIFY2(observed->bytesFetched() < 1024 * 1024,
+             qPrintable(QString::number(observed->bytesFetched())));
 }
 
 QTEST_GUILESS_MAIN(ByteSourcesTest)

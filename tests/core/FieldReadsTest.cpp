@@ -36,8 +36,8 @@ template <class T> void checkCuts(const char* name, size_t size, const std::vect
 
 std::vector<uint8_t> pngHeader()
 {
-    std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                              0, 0, 0, 16, 0, 0, 0, 16, 8, 6};
+    std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0,  13, 'I',
+                              'H',  'D', 'R', 0,   0,    0,    16,   0,    0, 0, 16, 8,  6};
     return b;
 }
 
@@ -103,7 +103,8 @@ void FieldReadsTest::uncheckedReadAbortsUnderAssertions()
     }
     int status = 0;
     QCOMPARE(waitpid(child, &status, 0), child);
-    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT, "the unchecked read was not caught");
+    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT,
+             "the unchecked read was not caught");
 #endif
 }
 

@@ -53,11 +53,11 @@ void IconContainersTest::groupsInStoredOrder()
     QFETCH(Container, container);
     // Named first then IDs as linkers store them, except that the IDs here are out of order:
     // the stored order is kept, never re-sorted.
-    const auto built = build(container, {group("MAINICON", {image(32, 32, 8)}),
-                                         group("Z\xC3\xA9 icon", {image(16, 16, 4)}),
-                                         group(uint16_t(7), {image(32, 32, 24)}),
-                                         group(uint16_t(2), {image(32, 32, 32)}),
-                                         group(uint16_t(300), {image(48, 48, 32)})});
+    const auto built =
+        build(container,
+              {group("MAINICON", {image(32, 32, 8)}), group("Z\xC3\xA9 icon", {image(16, 16, 4)}),
+               group(uint16_t(7), {image(32, 32, 24)}), group(uint16_t(2), {image(32, 32, 32)}),
+               group(uint16_t(300), {image(48, 48, 32)})});
     const auto file = openBytes(built.bytes);
     QCOMPARE(file->iconCount(), size_t(5));
     QCOMPARE(names(*file),
@@ -110,9 +110,8 @@ void IconContainersTest::filesWithoutIcons_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     const auto peWithoutIcons = fixture::buildPe({}).bytes; // a version resource and a manifest
-    QTest::addRow("PE with other resources only")
-        << QByteArray(reinterpret_cast<const char*>(peWithoutIcons.data()),
-                      qsizetype(peWithoutIcons.size()));
+    QTest::addRow("PE with other resources only") << QByteArray(
+        reinterpret_cast<const char*>(peWithoutIcons.data()), qsizetype(peWithoutIcons.size()));
     QTest::addRow("empty") << QByteArray();
     QTest::addRow("text") << QByteArray("just some text, not an icon\n");
     QTest::addRow("MZ without a new header") << QByteArray("MZ").append(QByteArray(100, 'x'));

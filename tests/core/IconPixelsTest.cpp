@@ -80,7 +80,8 @@ std::vector<uint8_t> bitFields565(const fixture::Pixels& p)
         std::vector<uint8_t> line(stride, 0);
         for (int x = 0; x < p.width; ++x) {
             const uint32_t c = p.at(x, row);
-            const uint16_t v = uint16_t((c >> 19 & 0x1F) << 11 | (c >> 10 & 0x3F) << 5 | (c >> 3 & 0x1F));
+            const uint16_t v =
+                uint16_t((c >> 19 & 0x1F) << 11 | (c >> 10 & 0x3F) << 5 | (c >> 3 & 0x1F));
             std::memcpy(line.data() + 2 * x, &v, 2);
         }
         dib.insert(dib.end(), line.begin(), line.end());
@@ -179,7 +180,10 @@ void IconPixelsTest::decodedPixels()
             const uint32_t got = shown.pixel(x, y);
             if (!close(got, want, tolerance))
                 QFAIL(qPrintable(QStringLiteral("pixel (%1,%2): got %3, want %4")
-                                     .arg(x).arg(y).arg(got, 8, 16, QChar('0')).arg(want, 8, 16, QChar('0'))));
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(got, 8, 16, QChar('0'))
+                                     .arg(want, 8, 16, QChar('0'))));
         }
 }
 
@@ -208,7 +212,10 @@ void IconPixelsTest::fitting()
         for (int x = 0; x < size; ++x) {
             const uint32_t want = covered.contains(x, y) ? colour : kClear;
             if (!close(shown.pixel(x, y), want, 1))
-                QFAIL(qPrintable(QStringLiteral("pixel (%1,%2) is %3").arg(x).arg(y).arg(shown.pixel(x, y), 8, 16)));
+                QFAIL(qPrintable(QStringLiteral("pixel (%1,%2) is %3")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(shown.pixel(x, y), 8, 16)));
         }
 }
 
@@ -226,7 +233,8 @@ void IconPixelsTest::smoothingKeepsColourOfSoftEdges()
     for (const QPoint p : {QPoint(3, 3), QPoint(8, 12)}) {
         const QRgb c = shown.pixel(p);
         QVERIFY2(qAbs(qAlpha(c) - 128) <= 8, qPrintable(QString::number(c, 16)));
-        QVERIFY2(qRed(c) >= 250 && qGreen(c) <= 4 && qBlue(c) <= 4, qPrintable(QString::number(c, 16)));
+        QVERIFY2(qRed(c) >= 250 && qGreen(c) <= 4 && qBlue(c) <= 4,
+                 qPrintable(QString::number(c, 16)));
     }
 }
 

@@ -46,6 +46,7 @@ fixture::Image parseImage(const QString& token)
 
 void ImageChoiceTest::choice_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("images");
     QTest::addColumn<QString>("large"); // "POS:WxHxBPP" chosen at 32, or "-"
     QTest::addColumn<QString>("small"); // the same at 16
@@ -70,6 +71,7 @@ void ImageChoiceTest::choice_data()
     QTest::newRow("PNG that does not decode falls back")
         << "badpng:32x32 16x16x8" << "2:16x16x8" << "2:16x16x8";
     QTest::newRow("no usable image") << "junk badpng:16x16" << "-" << "-";
+    // clang-format on
 }
 
 void ImageChoiceTest::choice()

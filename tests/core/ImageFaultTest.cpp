@@ -52,7 +52,8 @@ private slots:
         QCOMPARE(alone.fault(0), fault);
 
         // Decoded first, beside a good image in a group, second in its directory.
-        const auto pe = openBytes(fixture::buildPe({group(uint16_t(1), {png(48, 48), image})}).bytes);
+        const auto pe =
+            openBytes(fixture::buildPe({group(uint16_t(1), {png(48, 48), image})}).bytes);
         glyph::IconImages group = pe->images(0);
         QCOMPARE(group.pixels(1) != nullptr, !fault);
         QCOMPARE(group.fault(1), fault);
@@ -125,7 +126,8 @@ private slots:
                 QCOMPARE(code, QStringLiteral("-"));
         }
         QCOMPARE(glyph::faultCode({glyph::ImageProblem::Missing}), std::string_view("missing"));
-        QCOMPARE(glyph::faultCode({glyph::ImageProblem::OverBudget}), std::string_view("over-budget"));
+        QCOMPARE(glyph::faultCode({glyph::ImageProblem::OverBudget}),
+                 std::string_view("over-budget"));
         QCOMPARE(seen, QSet<QString>({"cut-short", "bad-signature", "not-an-image", "png-crc",
                                       "png-chunks", "png-header", "png-too-large", "png-palette",
                                       "png-no-data", "png-data", "png-filter", "png-end"}));
@@ -135,6 +137,7 @@ private slots:
     // does not decode is passed over.
     void largest_data()
     {
+        // clang-format off
         QTest::addColumn<std::vector<fixture::Image>>("images");
         QTest::addColumn<int>("largest"); // position from 1; 0: none
         QTest::newRow("largest area") << std::vector{image(16, 16, 32), png(64, 64), image(48, 48, 32)} << 2;
@@ -144,6 +147,7 @@ private slots:
         QTest::newRow("the largest does not decode")
             << std::vector{image(16, 16, 8), damagedPng(256, 256), image(32, 32, 4)} << 3;
         QTest::newRow("none decodes") << std::vector{junkImage(), damagedPng(64, 64)} << 0;
+        // clang-format on
     }
 
     void largest()

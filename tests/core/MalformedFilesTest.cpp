@@ -45,20 +45,38 @@ const QString kFirstImageGone = "2:16x16x4/2:16x16x4, 2:32x32x32/2:32x32x32";
 const QString kFirstGroupBlank = "-/-, 2:32x32x32/2:32x32x32";
 const QString kOnlySecondGroup = "2:32x32x32/2:32x32x32";
 
-fixture::Built pe() { return fixture::buildPe(twoGroups()); }
-fixture::Built ne() { return fixture::buildNe(twoGroups()); }
-fixture::Built ico() { return fixture::buildIco({image(32, 32, 8), image(16, 16, 4), png(48, 48)}); }
+fixture::Built pe()
+{
+    return fixture::buildPe(twoGroups());
+}
+fixture::Built ne()
+{
+    return fixture::buildNe(twoGroups());
+}
+fixture::Built ico()
+{
+    return fixture::buildIco({image(32, 32, 8), image(16, 16, 4), png(48, 48)});
+}
 const QString kIco = "1:32x32x8/2:16x16x4";
 const QString kIcoFirstGone = "3:48x48x32/2:16x16x4"; // the PNG is the nearest larger
 
 QByteArray bytesOf(const fixture::Built& built)
 {
-    return QByteArray(reinterpret_cast<const char*>(built.bytes.data()), qsizetype(built.bytes.size()));
+    return QByteArray(reinterpret_cast<const char*>(built.bytes.data()),
+                      qsizetype(built.bytes.size()));
 }
 
 // A copy of `built` with a 16- or 32-bit value written at a named structure plus `delta`.
-fixture::Built put16(fixture::Built b, const char* at, size_t delta, uint16_t v) { b.put16(b.at(at) + delta, v); return b; }
-fixture::Built put32(fixture::Built b, const char* at, size_t delta, uint32_t v) { b.put32(b.at(at) + delta, v); return b; }
+fixture::Built put16(fixture::Built b, const char* at, size_t delta, uint16_t v)
+{
+    b.put16(b.at(at) + delta, v);
+    return b;
+}
+fixture::Built put32(fixture::Built b, const char* at, size_t delta, uint32_t v)
+{
+    b.put32(b.at(at) + delta, v);
+    return b;
+}
 
 void row(const char* name, const fixture::Built& built, const QString& expected)
 {
@@ -66,7 +84,10 @@ void row(const char* name, const fixture::Built& built, const QString& expected)
 }
 
 // Relative offset of a named structure inside the PE resource section.
-uint32_t rel(const fixture::Built& b, const char* at) { return uint32_t(b.at(at) - b.at("rsrc.root")); }
+uint32_t rel(const fixture::Built& b, const char* at)
+{
+    return uint32_t(b.at(at) - b.at("rsrc.root"));
+}
 
 } // namespace
 
@@ -88,30 +109,49 @@ void MalformedFilesTest::variants_data()
     row("PE: 0xFFFF sections", put16(p, "pe.fileHeader", 2, 0xFFFF), kTwoGroups);
     row("PE: optional header size 0xFFFF", put16(p, "pe.fileHeader", 16, 0xFFFF), "");
     row("PE: section raw offset 0xFFFFFFFF", put32(p, "pe.section.rsrc", 20, 0xFFFFFFFF), "");
-    row("PE: section virtual size 0xFFFFFFFF", put32(p, "pe.section.rsrc", 8, 0xFFFFFFFF), kTwoGroups);
+    row("PE: section virtual size 0xFFFFFFFF", put32(p, "pe.section.rsrc", 8, 0xFFFFFFFF),
+        kTwoGroups);
     row("PE: root claims 0xFFFF entries", put16(p, "rsrc.root", 14, 0xFFFF), kTwoGroups);
-    row("PE: group type claims 0xFFFF named entries", put16(p, "rsrc.type[14]", 12, 0xFFFF), kTwoGroups + "...");
+    row("PE: group type claims 0xFFFF named entries", put16(p, "rsrc.type[14]", 12, 0xFFFF),
+        kTwoGroups + "...");
     row("PE: group type is a leaf", put32(p, "rsrc.typeEntry[14]", 4, rel(p, "rsrc.type[14]")), "");
-    row("PE: group type directory beyond the file", put32(p, "rsrc.typeEntry[14]", 4, 0xFFFFFFF0), "");
-    row("PE: group loops back to the root", put32(p, "rsrc.group[0]", 4, 0x80000000), kOnlySecondGroup);
-    row("PE: group loops to its own type", put32(p, "rsrc.group[0]", 4, 0x80000000 | rel(p, "rsrc.type[14]")), kOnlySecondGroup);
-    row("PE: two groups share one language directory", put32(p, "rsrc.group[1]", 4, 0x80000000 | rel(p, "rsrc.groupDir[0]")), "1:32x32x8/2:16x16x4");
-    row("PE: language level nests deeper", put32(p, "rsrc.groupDir[0]", 20, 0x80000000 | rel(p, "rsrc.groupDir[1]")), kOnlySecondGroup);
-    row("PE: language directory claims 0xFFFF entries", put16(p, "rsrc.groupDir[0]", 14, 0xFFFF), kTwoGroups);
+    row("PE: group type directory beyond the file", put32(p, "rsrc.typeEntry[14]", 4, 0xFFFFFFF0),
+        "");
+    row("PE: group loops back to the root", put32(p, "rsrc.group[0]", 4, 0x80000000),
+        kOnlySecondGroup);
+    row("PE: group loops to its own type",
+        put32(p, "rsrc.group[0]", 4, 0x80000000 | rel(p, "rsrc.type[14]")), kOnlySecondGroup);
+    row("PE: two groups share one language directory",
+        put32(p, "rsrc.group[1]", 4, 0x80000000 | rel(p, "rsrc.groupDir[0]")),
+        "1:32x32x8/2:16x16x4");
+    row("PE: language level nests deeper",
+        put32(p, "rsrc.groupDir[0]", 20, 0x80000000 | rel(p, "rsrc.groupDir[1]")),
+        kOnlySecondGroup);
+    row("PE: language directory claims 0xFFFF entries", put16(p, "rsrc.groupDir[0]", 14, 0xFFFF),
+        kTwoGroups);
     row("PE: group name length 0xFFFF", put16(p, "rsrc.groupName[0]", 0, 0xFFFF), kOnlySecondGroup);
-    row("PE: group name offset 0x7FFFFFFF", put32(p, "rsrc.group[0]", 0, 0xFFFFFFFF), kOnlySecondGroup);
-    row("PE: group data RVA 0xFFFFFFFF", put32(p, "rsrc.groupDataEntry[0]", 0, 0xFFFFFFFF), kFirstGroupBlank);
-    row("PE: group data size 0xFFFFFFFF", put32(p, "rsrc.groupDataEntry[0]", 4, 0xFFFFFFFF), kTwoGroups);
+    row("PE: group name offset 0x7FFFFFFF", put32(p, "rsrc.group[0]", 0, 0xFFFFFFFF),
+        kOnlySecondGroup);
+    row("PE: group data RVA 0xFFFFFFFF", put32(p, "rsrc.groupDataEntry[0]", 0, 0xFFFFFFFF),
+        kFirstGroupBlank);
+    row("PE: group data size 0xFFFFFFFF", put32(p, "rsrc.groupDataEntry[0]", 4, 0xFFFFFFFF),
+        kTwoGroups);
     row("PE: group data size 0", put32(p, "rsrc.groupDataEntry[0]", 4, 0), kFirstGroupBlank);
-    row("PE: group directory claims 0xFFFF images", put16(p, "rsrc.groupData[0]", 4, 0xFFFF), kTwoGroups);
-    row("PE: group directory reserved fields set", put16(put16(p, "rsrc.groupData[0]", 0, 0xBEEF), "rsrc.groupData[0].entry[0]", 3, 0x7700), kTwoGroups);
+    row("PE: group directory claims 0xFFFF images", put16(p, "rsrc.groupData[0]", 4, 0xFFFF),
+        kTwoGroups);
+    row("PE: group directory reserved fields set",
+        put16(put16(p, "rsrc.groupData[0]", 0, 0xBEEF), "rsrc.groupData[0].entry[0]", 3, 0x7700),
+        kTwoGroups);
     row("PE: group entry size disagrees", put32(p, "rsrc.groupData[0].entry[0]", 8, 3), kTwoGroups);
-    row("PE: group entry names a missing image", put16(p, "rsrc.groupData[0].entry[0]", 12, 999), kFirstImageGone);
+    row("PE: group entry names a missing image", put16(p, "rsrc.groupData[0].entry[0]", 12, 999),
+        kFirstImageGone);
     row("PE: image RVA 0xFFFFFFFF", put32(p, "rsrc.icon[1]", 0, 0xFFFFFFFF), kFirstImageGone);
     row("PE: image size 0xFFFFFFFF", put32(p, "rsrc.icon[1]", 4, 0xFFFFFFFF), kTwoGroups);
     row("PE: image size 0", put32(p, "rsrc.icon[1]", 4, 0), kFirstImageGone);
-    row("PE: image size cuts its colour rows", put32(p, "rsrc.icon[1]", 4, 40 + 1024 + 500), kFirstImageGone);
-    row("PE: image entry is a directory", put32(p, "rsrc.iconEntry[1]", 4, 0x80000000), kFirstImageGone);
+    row("PE: image size cuts its colour rows", put32(p, "rsrc.icon[1]", 4, 40 + 1024 + 500),
+        kFirstImageGone);
+    row("PE: image entry is a directory", put32(p, "rsrc.iconEntry[1]", 4, 0x80000000),
+        kFirstImageGone);
 
     // Image headers (the first image of the icon file).
     const auto i = ico();
@@ -132,9 +172,11 @@ void MalformedFilesTest::variants_data()
     row("ICO: DIB depth 7", put16(i, "ico.image[0]", 14, 7), kIcoFirstGone);
     row("ICO: DIB run-length compressed", put32(i, "ico.image[0]", 16, 1), kIcoFirstGone);
     row("ICO: DIB colours used 0xFFFFFFFF", put32(i, "ico.image[0]", 32, 0xFFFFFFFF), kIco);
-    row("ICO: DIB colours used 2 (rows shift into the table)", put32(i, "ico.image[0]", 32, 2), kIco);
+    row("ICO: DIB colours used 2 (rows shift into the table)", put32(i, "ico.image[0]", 32, 2),
+        kIco);
     row("ICO: PNG width 0", put32(i, "ico.image[2]", 16, 0), kIco);
-    row("ICO: PNG 100000 x 100000", put32(put32(i, "ico.image[2]", 16, 0xA0860100), "ico.image[2]", 20, 0xA0860100), kIco);
+    row("ICO: PNG 100000 x 100000",
+        put32(put32(i, "ico.image[2]", 16, 0xA0860100), "ico.image[2]", 20, 0xA0860100), kIco);
     row("ICO: PNG colour type 5", put16(i, "ico.image[2]", 24, 0x0508), kIco);
     row("ICO: PNG data broken", put32(i, "ico.image[2]", 40, 0xDEADBEEF), kIco);
 
@@ -144,13 +186,18 @@ void MalformedFilesTest::variants_data()
     row("NE: no resource table", put16(n, "ne.header", 0x24, 0), "");
     row("NE: alignment shift 40", put16(n, "ne.resourceTable", 0, 40), "");
     row("NE: alignment shift 15", put16(n, "ne.resourceTable", 0, 15), "-/-, -/-");
-    row("NE: group type claims 0xFFFF entries", put16(n, "ne.typeInfo[14]", 2, 0xFFFF), kTwoGroups + "...");
-    row("NE: type chain without its end", put16(n, "ne.typeInfo[14]", 8 + 2 * 12, 0x800E), kTwoGroups + "...");
-    row("NE: group name offset beyond the file", put16(n, "ne.nameInfo[14][0]", 6, 0x7FFF), kOnlySecondGroup);
-    row("NE: group data offset 0xFFFF units", put16(n, "ne.nameInfo[14][0]", 0, 0xFFFF), kFirstGroupBlank);
+    row("NE: group type claims 0xFFFF entries", put16(n, "ne.typeInfo[14]", 2, 0xFFFF),
+        kTwoGroups + "...");
+    row("NE: type chain without its end", put16(n, "ne.typeInfo[14]", 8 + 2 * 12, 0x800E),
+        kTwoGroups + "...");
+    row("NE: group name offset beyond the file", put16(n, "ne.nameInfo[14][0]", 6, 0x7FFF),
+        kOnlySecondGroup);
+    row("NE: group data offset 0xFFFF units", put16(n, "ne.nameInfo[14][0]", 0, 0xFFFF),
+        kFirstGroupBlank);
     row("NE: group data length 0", put16(n, "ne.nameInfo[14][0]", 2, 0), kFirstGroupBlank);
     row("NE: image offset 0xFFFF units", put16(n, "ne.nameInfo[3][0]", 0, 0xFFFF), kFirstImageGone);
-    row("NE: group entry names a missing image", put16(n, "ne.groupData[0].entry[0]", 12, 999), kFirstImageGone);
+    row("NE: group entry names a missing image", put16(n, "ne.groupData[0].entry[0]", 12, 999),
+        kFirstImageGone);
 }
 
 void MalformedFilesTest::variants()
@@ -174,7 +221,10 @@ void MalformedFilesTest::truncatedAtEveryStructure_data()
     fixture::PeOptions plus;
     plus.pe32plus = true;
     const std::pair<const char*, fixture::Built> files[] = {
-        {"PE32", pe()}, {"PE32+", fixture::buildPe(twoGroups(), plus)}, {"NE", ne()}, {"ICO", ico()}};
+        {"PE32", pe()},
+        {"PE32+", fixture::buildPe(twoGroups(), plus)},
+        {"NE", ne()},
+        {"ICO", ico()}};
     for (const auto& [kind, built] : files) {
         for (const auto& [name, offset] : built.offsets) {
             // At the structure, inside its first field and just before it.
@@ -210,8 +260,8 @@ void MalformedFilesTest::paletteIndexBeyondThePalette()
     quarters.raw = dib;
     const auto built = fixture::buildIco({quarters});
     const QImage shown = glyph::sharedQImage(openBytes(built.bytes)->images(0).render(32).image);
-    QCOMPARE(shown.pixel(0, 0), 0xFFFF0000u);  // index 0
-    QCOMPARE(shown.pixel(0, 31), 0xFF00FF00u); // index 1
+    QCOMPARE(shown.pixel(0, 0), 0xFFFF0000u);   // index 0
+    QCOMPARE(shown.pixel(0, 31), 0xFF00FF00u);  // index 1
     QCOMPARE(shown.pixel(31, 31), 0xFF000000u); // index 2: beyond the table
 }
 

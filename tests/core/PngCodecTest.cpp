@@ -2,8 +2,8 @@
 // to the same pixels as Qt's PNG reader; damaged files behave as they do under Qt's reader; the
 // size bounds hold.
 
-#include "core/MemoryByteSource.h"
 #include "core/PngCodec.h"
+#include "core/MemoryByteSource.h"
 #include "tests/support/fixtures/AttackFixtures.h"
 
 #include <QImage>
@@ -52,10 +52,15 @@ ArgbPixels qtDecode(const std::vector<uint8_t>& bytes)
 
 // The first pixel of `a` whose channels differ from `b`'s by more than `tolerance`; pixels that
 // are fully transparent in both count as equal (Qt's reader gives some of them colour 0).
-QString firstDifference(const ArgbPixels& a, const ArgbPixels& b, int tolerance = 0, bool anyClear = false)
+QString firstDifference(const ArgbPixels& a, const ArgbPixels& b, int tolerance = 0,
+                        bool anyClear = false)
 {
     if (a.width != b.width || a.height != b.height)
-        return QString("size %1x%2 against %3x%4").arg(a.width).arg(a.height).arg(b.width).arg(b.height);
+        return QString("size %1x%2 against %3x%4")
+            .arg(a.width)
+            .arg(a.height)
+            .arg(b.width)
+            .arg(b.height);
     const auto differ = [&](uint32_t p, uint32_t q) {
         if (anyClear && p >> 24 == 0 && q >> 24 == 0)
             return false;
@@ -66,7 +71,9 @@ QString firstDifference(const ArgbPixels& a, const ArgbPixels& b, int tolerance 
     };
     for (size_t i = 0; i < a.pixels.size(); ++i)
         if (differ(a.pixels[i], b.pixels[i]))
-            return QString("pixel %1: %2 against %3").arg(i).arg(a.pixels[i], 8, 16, QChar('0'))
+            return QString("pixel %1: %2 against %3")
+                .arg(i)
+                .arg(a.pixels[i], 8, 16, QChar('0'))
                 .arg(b.pixels[i], 8, 16, QChar('0'));
     return {};
 }
@@ -85,8 +92,10 @@ struct Sample {
 Sample buildSample(int colourType, int depth, bool withTrns, bool interlaced)
 {
     const int width = 13, height = 7; // odd sizes: partial bytes at row ends, every Adam7 pass
-    const int channels = colourType == 0 || colourType == 3 ? 1 : colourType == 4 ? 2
-                       : colourType == 2                    ? 3 : 4;
+    const int channels = colourType == 0 || colourType == 3 ? 1
+                         : colourType == 4                  ? 2
+                         : colourType == 2                  ? 3
+                                                            : 4;
     const uint32_t maxSample = (1u << depth) - 1;
     std::mt19937 random(uint32_t(colourType * 100 + depth));
     const uint32_t paletteSize = colourType == 3 ? std::min(maxSample + 1, 200u) : 0;
@@ -107,7 +116,8 @@ Sample buildSample(int colourType, int depth, bool withTrns, bool interlaced)
         trns.n_type3_entries = paletteSize / 2;
 
     // The transparent colour is the first pixel's, so that at least one pixel matches it.
-    std::vector<std::vector<uint32_t>> samples(size_t(width * height), std::vector<uint32_t>(size_t(channels)));
+    std::vector<std::vector<uint32_t>> samples(size_t(width * height),
+                                               std::vector<uint32_t>(size_t(channels)));
     for (auto& pixel : samples)
         for (auto& s : pixel)
             s = colourType == 3 ? random() % paletteSize : random() & maxSample;
@@ -129,11 +139,21 @@ Sample buildSample(int colourType, int depth, bool withTrns, bool interlaced)
     for (const auto& s : samples) {
         uint32_t argb = 0;
         switch (colourType) {
-        case 0: argb = 0xFF000000 | to8(s[0]) * 0x010101; break;
-        case 2: argb = 0xFF000000 | to8(s[0]) << 16 | to8(s[1]) << 8 | to8(s[2]); break;
-        case 3: argb = paletteArgb[s[0]]; break;
-        case 4: argb = to8(s[1]) << 24 | to8(s[0]) * 0x010101; break;
-        case 6: argb = to8(s[3]) << 24 | to8(s[0]) << 16 | to8(s[1]) << 8 | to8(s[2]); break;
+        case 0:
+            argb = 0xFF000000 | to8(s[0]) * 0x010101;
+            break;
+        case 2:
+            argb = 0xFF000000 | to8(s[0]) << 16 | to8(s[1]) << 8 | to8(s[2]);
+            break;
+        case 3:
+            argb = paletteArgb[s[0]];
+            break;
+        case 4:
+            argb = to8(s[1]) << 24 | to8(s[0]) * 0x010101;
+            break;
+        case 6:
+            argb = to8(s[3]) << 24 | to8(s[0]) << 16 | to8(s[1]) << 8 | to8(s[2]);
+            break;
         }
         if (withTrns && colourType != 3 && s == samples[0])
             argb &= 0x00FFFFFF;
@@ -161,13 +181,19 @@ Sample buildSample(int colourType, int depth, bool withTrns, bool interlaced)
             }
 
     std::unique_ptr<spng_ctx, SpngDeleter> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
-    spng_ihdr ihdr{uint32_t(width), uint32_t(height), uint8_t(depth), uint8_t(colourType), 0, 0,
+    spng_ihdr ihdr{uint32_t(width),
+                   uint32_t(height),
+                   uint8_t(depth),
+                   uint8_t(colourType),
+                   0,
+                   0,
                    uint8_t(interlaced ? 1 : 0)};
     if (spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1) || spng_set_ihdr(ctx.get(), &ihdr)
         || (colourType == 3 && spng_set_plte(ctx.get(), &palette))
         || (withTrns && spng_set_trns(ctx.get(), &trns)))
         qFatal("libspng refused the header");
-    if (int e = spng_encode_image(ctx.get(), raw.data(), raw.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE))
+    if (int e = spng_encode_image(ctx.get(), raw.data(), raw.size(), SPNG_FMT_PNG,
+                                  SPNG_ENCODE_FINALIZE))
         qFatal("libspng could not encode: %s", spng_strerror(e));
     size_t length = 0;
     int error = 0;
@@ -225,8 +251,9 @@ ArgbPixels gradient(int width, int height)
     ArgbPixels p{width, height, {}};
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            p.pixels.push_back(uint32_t((x * 255 / std::max(width - 1, 1)) << 24 | (y * 7 & 0xFF) << 16
-                                        | ((x + y) * 5 & 0xFF) << 8 | ((x * y) & 0xFF)));
+            p.pixels.push_back(uint32_t((x * 255 / std::max(width - 1, 1)) << 24
+                                        | (y * 7 & 0xFF) << 16 | ((x + y) * 5 & 0xFF) << 8
+                                        | ((x * y) & 0xFF)));
     return p;
 }
 
@@ -238,7 +265,8 @@ void PngCodecTest::everyFormat_data()
     QTest::addColumn<int>("depth");
     QTest::addColumn<bool>("withTrns");
     QTest::addColumn<bool>("interlaced");
-    const auto row = [](const char* name, int type, int depth, bool trns = false, bool adam7 = false) {
+    const auto row = [](const char* name, int type, int depth, bool trns = false,
+                        bool adam7 = false) {
         QTest::newRow(name) << type << depth << trns << adam7;
     };
     row("grey 1", 0, 1);
@@ -300,6 +328,7 @@ void PngCodecTest::encoderRoundTrip()
 
 void PngCodecTest::damaged_data()
 {
+    // clang-format off
     QTest::addColumn<std::vector<uint8_t>>("png");
     QTest::addColumn<bool>("decodes");
     const std::vector<uint8_t> good = *glyph::encodePngPixels(gradient(20, 20));
@@ -338,6 +367,7 @@ void PngCodecTest::damaged_data()
     split.insert(split.end(), good.begin() + ptrdiff_t(iend), good.end());
     QTest::newRow("image data interrupted by a text chunk") << split << false;
     QTest::newRow("no signature") << std::vector<uint8_t>(good.begin() + 8, good.end()) << false;
+    // clang-format on
 }
 
 void PngCodecTest::damaged()
@@ -366,8 +396,11 @@ void PngCodecTest::onlyTheChunksTheImageNeeds()
     // chunk, so that only the image's own data is inflated and the chunk's bytes are not even
     // read.
     QFETCH(QString, chunk);
-    const auto png = fixture::attack::zeroPng(fixture::attack::ZeroPng{
-        .width = 16, .height = 16, .ancillary = chunk.toStdString(), .ancillaryInflated = 16u << 20});
+    const auto png =
+        fixture::attack::zeroPng(fixture::attack::ZeroPng{.width = 16,
+                                                          .height = 16,
+                                                          .ancillary = chunk.toStdString(),
+                                                          .ancillaryInflated = 16u << 20});
     const size_t at = chunkAt(png, chunk.toLatin1().constData());
     const uint64_t chunkBytes = uint64_t(png[at]) << 24 | uint64_t(png[at + 1]) << 16
                                 | uint64_t(png[at + 2]) << 8 | png[at + 3];
@@ -390,8 +423,8 @@ void PngCodecTest::decodeChargedBeforeItStarts()
     // A 1024 x 1024 16-bit interlaced image: its decode is charged whole (every byte inflated,
     // every pixel at the weight of 16-bit interlaced samples) before it starts, and refused
     // whole, with nothing inflated, by a meter that cannot pay.
-    const auto png = fixture::attack::zeroPng(
-        fixture::attack::ZeroPng{.width = 1024, .height = 1024, .bitDepth = 16, .interlaced = true});
+    const auto png = fixture::attack::zeroPng(fixture::attack::ZeroPng{
+        .width = 1024, .height = 1024, .bitDepth = 16, .interlaced = true});
     glyph::MemoryByteSource source(png);
     glyph::WorkMeter rich(glyph::kWorkCeiling);
     source.setMeter(&rich);
@@ -399,7 +432,8 @@ void PngCodecTest::decodeChargedBeforeItStarts()
     const glyph::WorkFigures paid = rich.figures();
     QCOMPARE(paid[glyph::Work::PixelDecoded], 1024ull * 1024);
     QVERIFY(paid[glyph::Work::ByteInflated] > 1024ull * 1024 * 8); // the passes' filter bytes too
-    QVERIFY(paid.used > paid[glyph::Work::PixelDecoded] * 4 * glyph::kWorkCost[size_t(glyph::Work::PixelDecoded)]);
+    QVERIFY(paid.used > paid[glyph::Work::PixelDecoded] * 4
+                            * glyph::kWorkCost[size_t(glyph::Work::PixelDecoded)]);
 
     glyph::WorkMeter poor(paid.used / 2);
     source.setMeter(&poor);

@@ -1,8 +1,8 @@
 // The area-averaging scaler and the fit into a square: close to Qt's smooth scaling on smooth
 // images, exact where area averaging is exact, and the fit's rounding and centring.
 
-#include "core/Premultiply.h"
 #include "core/Scaler.h"
+#include "core/Premultiply.h"
 
 #include <QImage>
 #include <QRect>
@@ -70,9 +70,11 @@ int maxChannelDifference(const QImage& a, const ArgbPixels& b)
     int worst = 0;
     for (int y = 0; y < b.height; ++y)
         for (int x = 0; x < b.width; ++x) {
-            const uint32_t p = reinterpret_cast<const uint32_t*>(a.constScanLine(y))[x], q = b.at(x, y);
+            const uint32_t p = reinterpret_cast<const uint32_t*>(a.constScanLine(y))[x],
+                           q = b.at(x, y);
             for (int shift = 0; shift < 32; shift += 8)
-                worst = std::max(worst, std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)));
+                worst =
+                    std::max(worst, std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)));
         }
     return worst;
 }
@@ -105,7 +107,8 @@ ArgbPixels patchedPicture(int width, int height)
 ArgbPixels areaAverage(const ArgbPixels& premultiplied, int width, int height)
 {
     const auto overlap = [](int64_t s, int64_t t, int64_t from, int64_t to) {
-        return std::max<int64_t>(0, std::min((s + 1) * to, (t + 1) * from) - std::max(s * to, t * from));
+        return std::max<int64_t>(0, std::min((s + 1) * to, (t + 1) * from)
+                                        - std::max(s * to, t * from));
     };
     const int64_t total = int64_t(premultiplied.width) * premultiplied.height;
     ArgbPixels out{width, height, {}};
@@ -184,8 +187,8 @@ void ScalerTest::exactBlocks()
             const uint32_t offsets[4] = {0, 2, 2, 0}; // the block's pixels, mean +1 in red
             for (int i = 0; i < 4; ++i) {
                 const uint32_t red = std::min(a, base + offsets[i]);
-                source.pixels[size_t((by * 2 + i / 2) * 64 + bx * 2 + i % 2)] = a << 24 | red << 16
-                                                                                | (a / 2) << 8;
+                source.pixels[size_t((by * 2 + i / 2) * 64 + bx * 2 + i % 2)] =
+                    a << 24 | red << 16 | (a / 2) << 8;
             }
             uint32_t redSum = 0;
             for (int i = 0; i < 4; ++i)
@@ -231,10 +234,12 @@ void ScalerTest::shrinkIsTheAreaAverage()
     const ArgbPixels straight = patchedPicture(from.width(), from.height());
     const ArgbPixels premultiplied = glyph::premultiplied(straight);
     const ArgbPixels expected = areaAverage(premultiplied, to.width(), to.height());
-    QCOMPARE(glyph::scalePremultiplied(premultiplied, to.width(), to.height()).pixels, expected.pixels);
+    QCOMPARE(glyph::scalePremultiplied(premultiplied, to.width(), to.height()).pixels,
+             expected.pixels);
     // The straight image premultiplied as it is read gives the same.
     if (to.width() == to.height() && from.width() == from.height())
-        QCOMPARE(glyph::fitToSquare(straight, to.width()).pixels, glyph::unpremultiplied(expected).pixels);
+        QCOMPARE(glyph::fitToSquare(straight, to.width()).pixels,
+                 glyph::unpremultiplied(expected).pixels);
 }
 
 void ScalerTest::fitRounding_data()
@@ -258,8 +263,9 @@ void ScalerTest::fitRounding()
     QFETCH(QSize, from);
     QFETCH(int, size);
     QFETCH(QRect, covered);
-    const ArgbPixels opaque{from.width(), from.height(),
-                            std::vector<uint32_t>(size_t(from.width() * from.height()), 0xFF336699u)};
+    const ArgbPixels opaque{
+        from.width(), from.height(),
+        std::vector<uint32_t>(size_t(from.width() * from.height()), 0xFF336699u)};
     const ArgbPixels fitted = glyph::fitPremultipliedToSquare(opaque, size);
     QCOMPARE(QSize(fitted.width, fitted.height), QSize(size, size));
     for (int y = 0; y < size; ++y)
@@ -276,13 +282,15 @@ void ScalerTest::alphaConversionsMatchQt()
     ArgbPixels premultipliedPixels{256, 256, std::vector<uint32_t>(256 * 256)};
     for (uint32_t alpha = 0; alpha < 256; ++alpha) {
         for (uint32_t value = 0; value < 256; ++value) {
-            straight.pixels[alpha * 256 + value] = alpha << 24 | value << 16 | (255 - value) << 8 | value;
+            straight.pixels[alpha * 256 + value] =
+                alpha << 24 | value << 16 | (255 - value) << 8 | value;
             const uint32_t pm = std::min(value, alpha);
             premultipliedPixels.pixels[alpha * 256 + value] = alpha << 24 | pm << 16 | pm << 8 | pm;
         }
     }
     QCOMPARE(toImage(glyph::premultiplied(straight)),
-             toImage(straight, QImage::Format_ARGB32).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+             toImage(straight, QImage::Format_ARGB32)
+                 .convertToFormat(QImage::Format_ARGB32_Premultiplied));
 
     const ArgbPixels ours = glyph::unpremultiplied(premultipliedPixels);
     const QImage qt = toImage(premultipliedPixels, QImage::Format_ARGB32_Premultiplied)
@@ -302,8 +310,10 @@ void ScalerTest::fitToSquareKeepsStraightAlpha()
 {
     // The straight fit is the premultiplied fit unpremultiplied; an image of the size is kept.
     const ArgbPixels source = smoothPicture(194, 313);
-    QCOMPARE(glyph::fitToSquare(source, 32).pixels,
-             glyph::unpremultiplied(glyph::fitPremultipliedToSquare(glyph::premultiplied(source), 32)).pixels);
+    QCOMPARE(
+        glyph::fitToSquare(source, 32).pixels,
+        glyph::unpremultiplied(glyph::fitPremultipliedToSquare(glyph::premultiplied(source), 32))
+            .pixels);
     const ArgbPixels square = smoothPicture(32, 32);
     QCOMPARE(glyph::fitToSquare(square, 32).pixels, square.pixels);
 }

@@ -31,7 +31,8 @@ std::vector<uint32_t> probes(const std::vector<Section>& sections)
 {
     std::vector<uint32_t> at{0, 1, UINT32_MAX};
     for (const Section& s : sections)
-        for (uint64_t edge : {uint64_t(s.virtualAddress), uint64_t(s.virtualAddress) + s.virtualSpan})
+        for (uint64_t edge :
+             {uint64_t(s.virtualAddress), uint64_t(s.virtualAddress) + s.virtualSpan})
             for (int64_t d = -2; d <= 2; ++d)
                 if (int64_t(edge) + d >= 0 && int64_t(edge) + d <= int64_t(UINT32_MAX))
                     at.push_back(uint32_t(int64_t(edge) + d));
@@ -45,6 +46,7 @@ class SectionMapTest : public QObject {
 private slots:
     void sameAsTheWalk_data()
     {
+        // clang-format off
         QTest::addColumn<std::vector<Section>>("sections");
         QTest::newRow("none") << std::vector<Section>{};
         QTest::newRow("apart, in order") << std::vector<Section>{{0x1000, 0x800, 0x400}, {0x3000, 0x200, 0xC00}};
@@ -66,6 +68,7 @@ private slots:
         for (int i = 0; i < 300; ++i)
             many.push_back({uint32_t(random() % 0x100000), uint32_t(random() % 0x4000), uint32_t(random())});
         QTest::newRow("300 at random") << many;
+        // clang-format on
     }
 
     void sameAsTheWalk()

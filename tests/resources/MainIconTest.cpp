@@ -61,10 +61,19 @@ QByteArray icoFromMap()
             for (int i = 0; i < width; ++i)
                 out.append(char(value >> (8 * i) & 0xFF));
     };
-    put({{0, 2}, {1, 2}, {1, 2}});                                            // ICONDIR
+    put({{0, 2}, {1, 2}, {1, 2}});                                               // ICONDIR
     put({{32, 1}, {32, 1}, {16, 1}, {0, 1}, {1, 2}, {4, 2}, {744, 4}, {22, 4}}); // its entry
-    put({{40, 4}, {32, 4}, {64, 4}, {1, 2}, {4, 2}, {0, 4}, {512, 4},         // BITMAPINFOHEADER
-         {0, 4}, {0, 4}, {0, 4}, {0, 4}});
+    put({{40, 4},
+         {32, 4},
+         {64, 4},
+         {1, 2},
+         {4, 2},
+         {0, 4},
+         {512, 4}, // BITMAPINFOHEADER
+         {0, 4},
+         {0, 4},
+         {0, 4},
+         {0, 4}});
     for (QRgb colour : kPalette)
         put({{quint32(qBlue(colour) | qGreen(colour) << 8 | qRed(colour) << 16), 4}});
     // Colour indices, bottom-up, high nibble first; transparent pixels are black (index 0).
@@ -100,9 +109,12 @@ QImage pictureFromMap()
 quint32 readField(const QByteArray& bytes, qsizetype at, int width)
 {
     switch (width) {
-    case 1: return quint8(bytes[at]);
-    case 2: return qFromLittleEndian<quint16>(bytes.constData() + at);
-    default: return qFromLittleEndian<quint32>(bytes.constData() + at);
+    case 1:
+        return quint8(bytes[at]);
+    case 2:
+        return qFromLittleEndian<quint16>(bytes.constData() + at);
+    default:
+        return qFromLittleEndian<quint32>(bytes.constData() + at);
     }
 }
 
@@ -134,18 +146,33 @@ private slots:
         QTest::addColumn<int>("offset");
         QTest::addColumn<int>("width");
         QTest::addColumn<quint32>("expected");
-        const struct { const char* name; int offset, width; quint32 value; } fields[] = {
-            {"reserved", 0, 2, 0},           {"type icon", 2, 2, 1},
-            {"count", 4, 2, 1},              {"entry width", 6, 1, 32},
-            {"entry height", 7, 1, 32},      {"entry colours", 8, 1, 16},
-            {"entry reserved", 9, 1, 0},     {"entry planes", 10, 2, 1},
-            {"entry bit count", 12, 2, 4},   {"entry bytes", 14, 4, 744},
-            {"entry offset", 18, 4, 22},     {"header size", 22, 4, 40},
-            {"dib width", 26, 4, 32},        {"dib height", 30, 4, 64},
-            {"dib planes", 34, 2, 1},        {"dib bit count", 36, 2, 4},
-            {"compression", 38, 4, 0},       {"image size", 42, 4, 512},
-            {"x resolution", 46, 4, 0},      {"y resolution", 50, 4, 0},
-            {"colours used", 54, 4, 0},      {"colours important", 58, 4, 0},
+        const struct {
+            const char* name;
+            int offset, width;
+            quint32 value;
+        } fields[] = {
+            {"reserved", 0, 2, 0},
+            {"type icon", 2, 2, 1},
+            {"count", 4, 2, 1},
+            {"entry width", 6, 1, 32},
+            {"entry height", 7, 1, 32},
+            {"entry colours", 8, 1, 16},
+            {"entry reserved", 9, 1, 0},
+            {"entry planes", 10, 2, 1},
+            {"entry bit count", 12, 2, 4},
+            {"entry bytes", 14, 4, 744},
+            {"entry offset", 18, 4, 22},
+            {"header size", 22, 4, 40},
+            {"dib width", 26, 4, 32},
+            {"dib height", 30, 4, 64},
+            {"dib planes", 34, 2, 1},
+            {"dib bit count", 36, 2, 4},
+            {"compression", 38, 4, 0},
+            {"image size", 42, 4, 512},
+            {"x resolution", 46, 4, 0},
+            {"y resolution", 50, 4, 0},
+            {"colours used", 54, 4, 0},
+            {"colours important", 58, 4, 0},
         };
         for (const auto& f : fields)
             QTest::newRow(f.name) << f.offset << f.width << f.value;
@@ -163,7 +190,8 @@ private slots:
         const QByteArray bytes = glyph::mainIconFileBytes();
         for (int i = 0; i < 16; ++i) {
             const qsizetype at = kTable + i * 4;
-            QCOMPARE(qRgb(quint8(bytes[at + 2]), quint8(bytes[at + 1]), quint8(bytes[at])), kPalette[i]);
+            QCOMPARE(qRgb(quint8(bytes[at + 2]), quint8(bytes[at + 1]), quint8(bytes[at])),
+                     kPalette[i]);
             QCOMPARE(quint8(bytes[at + 3]), quint8(0));
         }
     }

@@ -93,10 +93,12 @@ int main(int argc, char** argv)
     const QByteArray allPath = QFile::encodeName(all.path());
     const QByteArray somePath = QFile::encodeName(some.path());
     const QByteArray sjisPath = QFile::encodeName(shiftJis.path());
-    const bool ok = fill(allPath, 10000, [](int i) { return "setup" + number(i) + (i % 2 ? ".dll" : ".exe"); })
-                    && fill(somePath, 10000, [](int i) { return "data" + number(i) + (i % 10 ? ".dat" : ".exe"); })
-                    // 表示 in code page 932, then a number
-                    && fill(sjisPath, 10000, [](int i) { return "\x95\x5C\x8E\xA6" + number(i) + ".exe"; });
+    const bool ok =
+        fill(allPath, 10000, [](int i) { return "setup" + number(i) + (i % 2 ? ".dll" : ".exe"); })
+        && fill(somePath, 10000,
+                [](int i) { return "data" + number(i) + (i % 10 ? ".dat" : ".exe"); })
+        // 表示 in code page 932, then a number
+        && fill(sjisPath, 10000, [](int i) { return "\x95\x5C\x8E\xA6" + number(i) + ".exe"; });
     if (!ok) {
         std::perror("creating the test files");
         return 1;
@@ -104,8 +106,10 @@ int main(int argc, char** argv)
 
     std::printf("bench_browser: %d runs each, mask \"*.exe;*.dll\"\n", Runs);
     print("(a) 10,000 matching files: ReadFileNames", rereads(allPath, false), "(target < 50 ms)");
-    print("(b) 10,000 matching files: read, lay out and paint", rereads(allPath, true), "(for reference)");
-    print("(c) 10,000 files, 1,000 matching: ReadFileNames", rereads(somePath, false), "(target < 50 ms)");
+    print("(b) 10,000 matching files: read, lay out and paint", rereads(allPath, true),
+          "(for reference)");
+    print("(c) 10,000 files, 1,000 matching: ReadFileNames", rereads(somePath, false),
+          "(target < 50 ms)");
     print("(d) 10,000 Shift-JIS names: ReadFileNames", rereads(sjisPath, false), "(for reference)");
     print("(e) floor: readdir alone", measure([&] {
               glyph::DirectoryReader reader(allPath);

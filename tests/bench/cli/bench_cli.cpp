@@ -51,7 +51,8 @@ struct Times {
 
 // Runs `argv` (looked up in PATH) with standard output to `out` and standard error to /dev/null;
 // its times, or nullopt when it cannot be started or does not exit 0.
-std::optional<Times> timeProcess(const std::vector<std::string>& argv, const char* out = "/dev/null")
+std::optional<Times> timeProcess(const std::vector<std::string>& argv,
+                                 const char* out = "/dev/null")
 {
     std::vector<char*> args;
     for (const std::string& a : argv)
@@ -70,7 +71,9 @@ std::optional<Times> timeProcess(const std::vector<std::string>& argv, const cha
         ::wait4(pid, &status, 0, &usage);
     Times times;
     times.wall = std::chrono::duration<double>(Clock::now() - start).count();
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    const auto seconds = [](const timeval& t) {
+        return double(t.tv_sec) + double(t.tv_usec) * 1e-6;
+    };
     times.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     posix_spawn_file_actions_destroy(&actions);
     if (!started || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
@@ -133,8 +136,9 @@ fixture::Image softIcon(int seed)
         for (int x = 0; x < kSize; ++x) {
             const double r = std::hypot(x + 0.5 - kSize / 2.0, y + 0.5 - kSize / 2.0);
             const int alpha = std::clamp(int((120 - r) * 64), 0, 255);
-            image.pixels.set(x, y, uint32_t(alpha) << 24 | uint32_t((x + seed) & 0xFF) << 16 |
-                                       uint32_t(y & 0xFF) << 8 | uint32_t((x + y) / 2 & 0xFF));
+            image.pixels.set(x, y,
+                             uint32_t(alpha) << 24 | uint32_t((x + seed) & 0xFF) << 16
+                                 | uint32_t(y & 0xFF) << 8 | uint32_t((x + y) / 2 & 0xFF));
         }
     return image;
 }
@@ -165,9 +169,10 @@ fixture::Image picture(int size, int seed)
     image.pixels = fixture::Pixels::filled(size, size, 0);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x)
-            image.pixels.set(x, y, 0xFF000000u | uint32_t((x * 255 / size + seed * 37) & 0xFF) << 16 |
-                                       uint32_t((y * 255 / size + seed * 11) & 0xFF) << 8 |
-                                       uint32_t(((x ^ y) * 4 + seed) & 0xFF));
+            image.pixels.set(x, y,
+                             0xFF000000u | uint32_t((x * 255 / size + seed * 37) & 0xFF) << 16
+                                 | uint32_t((y * 255 / size + seed * 11) & 0xFF) << 8
+                                 | uint32_t(((x ^ y) * 4 + seed) & 0xFF));
     return image;
 }
 
@@ -227,19 +232,22 @@ int main(int argc, char** argv)
     const auto pngs = median(10, {tool, "--png", pngDir, many});
     std::printf("(b) every icon as PNG: glyphbrowser-extract --png %s", ms(pngs).c_str());
     if (icoutils) {
-        const auto both = median(10, {"sh", "-c", "wrestool -x -t 14 -o \"$1\" \"$0\" && "
-                                                  "icotool -x -o \"$2\" \"$1\"/*.ico",
+        const auto both = median(10, {"sh", "-c",
+                                      "wrestool -x -t 14 -o \"$1\" \"$0\" && "
+                                      "icotool -x -o \"$2\" \"$1\"/*.ico",
                                       many, icoDir, icoPngDir});
         std::printf(", wrestool -x + icotool -x %s\n", ms(both).c_str());
-        ratio("glyphbrowser-extract --png / (wrestool + icotool)", pngs, both, "(target <= 0.05 x)");
+        ratio("glyphbrowser-extract --png / (wrestool + icotool)", pngs, both,
+              "(target <= 0.05 x)");
     } else {
         std::printf("\n");
     }
 
     const auto count = median(10, {tool, huge});
     const auto cat = median(10, {"cat", huge});
-    std::printf("(c) 100 MB file, one icon at its end: glyphbrowser-extract %s, cat FILE > /dev/null %s\n",
-                ms(count).c_str(), ms(cat).c_str());
+    std::printf(
+        "(c) 100 MB file, one icon at its end: glyphbrowser-extract %s, cat FILE > /dev/null %s\n",
+        ms(count).c_str(), ms(cat).c_str());
     ratio("glyphbrowser-extract / cat", count, cat, "(target <= 0.3 x)");
 
     const std::string oursDir = dir + "/ours", theirsDir = dir + "/wrestool";
@@ -253,8 +261,9 @@ int main(int argc, char** argv)
         // wrestool names its files FILE_14_ID.ico (the groups' IDs are 1 to 184, as our K) and
         // writes 16 bytes per image past the last image (whatever its buffer held): compare its
         // files up to our files' end.
-        const char* compare = "n=$(stat -c %s \"$0\") && [ \"$(stat -c %s \"$1\")\" -ge \"$n\" ] && "
-                              "cmp -s -n \"$n\" \"$0\" \"$1\"";
+        const char* compare =
+            "n=$(stat -c %s \"$0\") && [ \"$(stat -c %s \"$1\")\" -ge \"$n\" ] && "
+            "cmp -s -n \"$n\" \"$0\" \"$1\"";
         int same = 0;
         for (int k = 1; k <= 184; ++k)
             same += timeProcess({"sh", "-c", compare, oursDir + "/" + std::to_string(k) + ".ico",
@@ -292,35 +301,39 @@ int main(int argc, char** argv)
         return std::string(text);
     };
     std::sort(perFile.begin(), perFile.end());
-    std::printf("(e) a 256 px thumbnail of a program file whose first icon is a 256 px PNG, per file:"
-                "\n  glyphbrowser-extract --thumbnail 256       %s\n",
-                shown(perFile.empty() ? std::nullopt
-                                      : std::optional<double>(perFile[perFile.size() / 2]))
-                    .c_str());
+    std::printf(
+        "(e) a 256 px thumbnail of a program file whose first icon is a 256 px PNG, per file:"
+        "\n  glyphbrowser-extract --thumbnail 256       %s\n",
+        shown(perFile.empty() ? std::nullopt : std::optional<double>(perFile[perFile.size() / 2]))
+            .c_str());
     // The install tree the services find the thumbnailer in, and a home of their own (a fresh
     // cache, so that nothing is skipped as already made).
     const std::string root = dir + "/root";
-    const bool installed = timeProcess({"sh", "-c", "DESTDIR=\"$0\" cmake --install \"$1\" --prefix /usr",
-                                        root, GLYPH_BUILD_DIR})
-                               .has_value();
-    const std::string env = "HOME='" + dir + "/home' XDG_CACHE_HOME='" + dir +
-                            "/home/.cache' XDG_DATA_DIRS='" + root +
-                            "/usr/share:/usr/share' PATH='" + root + "/usr/bin:/usr/bin:/bin' ";
+    const bool installed =
+        timeProcess({"sh", "-c", "DESTDIR=\"$0\" cmake --install \"$1\" --prefix /usr", root,
+                     GLYPH_BUILD_DIR})
+            .has_value();
+    const std::string env = "HOME='" + dir + "/home' XDG_CACHE_HOME='" + dir
+                            + "/home/.cache' XDG_DATA_DIRS='" + root
+                            + "/usr/share:/usr/share' PATH='" + root + "/usr/bin:/usr/bin:/bin' ";
     std::optional<double> gnome, xfce;
     if (installed && ::geteuid() == 0) {
         // The factory runs thumbnailers in a sandbox that sees /usr alone: a private mount
         // namespace lays the install tree over /usr for this run only.
-        gnome = serviceSeconds(env + "unshare --mount --propagation private sh -c 'mount -t overlay "
-                                     "overlay -o lowerdir=\"$0\"/usr:/usr /usr && exec \"$@\"' '" +
-                                   root + "'",
-                               "gnome", programs);
+        gnome =
+            serviceSeconds(env
+                               + "unshare --mount --propagation private sh -c 'mount -t overlay "
+                                 "overlay -o lowerdir=\"$0\"/usr:/usr /usr && exec \"$@\"' '"
+                               + root + "'",
+                           "gnome", programs);
     }
     if (installed)
-        xfce = serviceSeconds(env + "dbus-run-session -- sh -c '" + GLYPH_TUMBLERD +
-                                  " >/dev/null 2>&1 & sleep 1; exec \"$0\" \"$@\"'",
+        xfce = serviceSeconds(env + "dbus-run-session -- sh -c '" + GLYPH_TUMBLERD
+                                  + " >/dev/null 2>&1 & sleep 1; exec \"$0\" \"$@\"'",
                               "xfce", programs);
     std::printf("  GNOME thumbnail factory (per file)        %s\n",
-                ::geteuid() == 0 ? shown(gnome).c_str() : "skipped (laying the tree over /usr needs root)");
+                ::geteuid() == 0 ? shown(gnome).c_str()
+                                 : "skipped (laying the tree over /usr needs root)");
     std::printf("  Xfce tumbler (Queue to Ready, per file)   %s\n", shown(xfce).c_str());
 
     // (f): the tree, read from a warm page cache (median() runs each command once unmeasured).
@@ -333,10 +346,11 @@ int main(int argc, char** argv)
     std::printf("  glyphbrowser-extract -r TREE            %s\n", ms(recursive).c_str());
     if (icoutils) {
         // find's status does not take the commands': wrestool fails on the icon and data files.
-        const auto eachFile = median(3, {"find", tree, "-type", "f", "-exec", "wrestool", "-l",
-                                        "{}", ";"});
-        const auto oneProcess = median(10, {"sh", "-c", "find \"$0\" -type f -exec wrestool -l "
-                                                        "{} + || true",
+        const auto eachFile =
+            median(3, {"find", tree, "-type", "f", "-exec", "wrestool", "-l", "{}", ";"});
+        const auto oneProcess = median(10, {"sh", "-c",
+                                            "find \"$0\" -type f -exec wrestool -l "
+                                            "{} + || true",
                                             tree});
         std::printf("  wrestool -l over each file             %s\n", ms(eachFile).c_str());
         std::printf("  wrestool -l given every file at once   %s\n", ms(oneProcess).c_str());

@@ -52,7 +52,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Median wall time of `runs` calls of `work`, in seconds.
-double medianSeconds(int runs, const std::function<void()>& work) {
+double medianSeconds(int runs, const std::function<void()>& work)
+{
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         const auto start = Clock::now();
@@ -64,7 +65,8 @@ double medianSeconds(int runs, const std::function<void()>& work) {
 }
 
 // The process's CPU time, all threads (Qt spreads large conversions and scalings over a pool).
-double processCpuSeconds() {
+double processCpuSeconds()
+{
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
@@ -73,7 +75,8 @@ double processCpuSeconds() {
 // Median CPU time of the process over `runs` calls of `work`, in seconds: what a comparison of
 // two ways of doing the same work on a busy machine rests on (other programs inflate wall time,
 // and not evenly).
-double medianCpuSeconds(int runs, const std::function<void()>& work) {
+double medianCpuSeconds(int runs, const std::function<void()>& work)
+{
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         const double start = processCpuSeconds();
@@ -84,7 +87,8 @@ double medianCpuSeconds(int runs, const std::function<void()>& work) {
     return times[times.size() / 2];
 }
 
-std::string duration(double seconds) {
+std::string duration(double seconds)
+{
     char text[64];
     if (seconds < 1e-3)
         std::snprintf(text, sizeof text, "%.1f µs", seconds * 1e6);
@@ -95,14 +99,16 @@ std::string duration(double seconds) {
     return text;
 }
 
-std::string mebibytes(double bytes) {
+std::string mebibytes(double bytes)
+{
     char text[64];
     std::snprintf(text, sizeof text, "%.2f MiB", bytes / (1024.0 * 1024.0));
     return text;
 }
 
 // `text` padded with blanks to `width` characters (UTF-8: "µs" is two bytes, one character).
-std::string padded(const std::string& text, size_t width) {
+std::string padded(const std::string& text, size_t width)
+{
     const size_t chars = size_t(std::count_if(text.begin(), text.end(),
                                               [](char c) { return (uint8_t(c) & 0xC0) != 0x80; }));
     return text + std::string(width > chars ? width - chars : 0, ' ');
@@ -110,16 +116,18 @@ std::string padded(const std::string& text, size_t width) {
 
 // One line of the report: what, the figure, and the target with whether it is met.
 void row(const std::string& what, const std::string& figure, const std::string& target = {},
-         std::optional<bool> met = std::nullopt) {
+         std::optional<bool> met = std::nullopt)
+{
     std::string line = "    " + padded(what, 35) + figure;
     if (!target.empty())
-        line = padded(line, 4 + 35 + 22) + "target " + padded(target, 11) +
-               (met ? (*met ? "met" : "MISSED") : "");
+        line = padded(line, 4 + 35 + 22) + "target " + padded(target, 11)
+               + (met ? (*met ? "met" : "MISSED") : "");
     std::printf("%s\n", line.c_str());
 }
 
 // A field of a /proc/self file ("VmHWM:", "rchar:"), as its number; nullopt when unreadable.
-std::optional<long long> procField(const char* file, const std::string& name) {
+std::optional<long long> procField(const char* file, const std::string& name)
+{
     std::ifstream in(file);
     std::string key;
     long long value = 0;
@@ -132,7 +140,8 @@ std::optional<long long> procField(const char* file, const std::string& name) {
 }
 
 // Starts the process's peak resident size (VmHWM) afresh, as `echo 5 > clear_refs` does.
-bool resetPeakMemory() {
+bool resetPeakMemory()
+{
     std::ofstream out("/proc/self/clear_refs");
     out << "5\n";
     out.flush();
@@ -140,7 +149,8 @@ bool resetPeakMemory() {
 }
 
 // The pixels of a picture: a gradient tinted by `seed`, opaque but for a soft diagonal corner.
-fixture::Pixels picture(int size, int seed) {
+fixture::Pixels picture(int size, int seed)
+{
     fixture::Pixels p = fixture::Pixels::filled(size, size, 0);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
@@ -154,19 +164,22 @@ fixture::Pixels picture(int size, int seed) {
     return p;
 }
 
-fixture::Image dib32(int size, int seed) {
+fixture::Image dib32(int size, int seed)
+{
     fixture::Image image;
     image.pixels = picture(size, seed);
     return image;
 }
 
-fixture::Image png(int size, int seed) {
+fixture::Image png(int size, int seed)
+{
     fixture::Image image = dib32(size, seed);
     image.png = true;
     return image;
 }
 
-std::vector<fixture::Group> groups(int count, bool pngOnly) {
+std::vector<fixture::Group> groups(int count, bool pngOnly)
+{
     std::vector<fixture::Group> out;
     for (int k = 0; k < count; ++k) {
         fixture::Group g;
@@ -181,7 +194,8 @@ std::vector<fixture::Group> groups(int count, bool pngOnly) {
 
 // The reference for (b): the same PNGs through Qt's reader and smooth scaling to 32 and 16 px
 // (what the window did before the extraction layer had its own codec), per icon.
-double benchQtReference(int count) {
+double benchQtReference(int count)
+{
     std::vector<QByteArray> pngs;
     for (int k = 0; k < count; ++k) {
         const std::vector<uint8_t> bytes = fixture::encodeImage(png(256, k));
@@ -190,8 +204,8 @@ double benchQtReference(int count) {
     uint32_t sink = 0;
     const auto all = [&] {
         for (const QByteArray& bytes : pngs) {
-            const QImage image = QImage::fromData(bytes, "PNG")
-                                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            const QImage image =
+                QImage::fromData(bytes, "PNG").convertToFormat(QImage::Format_ARGB32_Premultiplied);
             for (int side : {32, 16})
                 sink += image.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                             .pixel(side / 2, side / 2);
@@ -199,22 +213,26 @@ double benchQtReference(int count) {
     };
     const double seconds = medianSeconds(3, all);
     const double cpu = medianCpuSeconds(11, all);
-    row("same PNGs through Qt, per icon", duration(seconds / count) + " (CPU " + duration(cpu / count) + ")");
+    row("same PNGs through Qt, per icon",
+        duration(seconds / count) + " (CPU " + duration(cpu / count) + ")");
     [[maybe_unused]] volatile uint32_t kept = sink; // the work must not be optimised away
     return cpu / count;
 }
 
-long long fileSize(const std::string& path) {
+long long fileSize(const std::string& path)
+{
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? (long long)st.st_size : -1;
 }
 
-long long allocatedBytes(const std::string& path) {
+long long allocatedBytes(const std::string& path)
+{
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? (long long)st.st_blocks * 512 : -1;
 }
 
-UINT countQuery(const std::string& path) {
+UINT countQuery(const std::string& path)
+{
     return ExtractIconExA(path.c_str(), -1, nullptr, nullptr, 0);
 }
 
@@ -222,7 +240,8 @@ UINT countQuery(const std::string& path) {
 // `shown` how many of them show an image (the files' images are opaque in their middle; an icon
 // past the file's work budget is blank).
 UINT extractAll(const std::string& path, UINT n, double* extractSeconds = nullptr,
-                double* destroySeconds = nullptr, UINT* shown = nullptr) {
+                double* destroySeconds = nullptr, UINT* shown = nullptr)
+{
     std::vector<HICON> large(n), small(n);
     const auto start = Clock::now();
     const UINT got = n ? ExtractIconExA(path.c_str(), 0, large.data(), small.data(), n) : 0;
@@ -247,7 +266,8 @@ UINT extractAll(const std::string& path, UINT n, double* extractSeconds = nullpt
 // countLimit: the count query's target, if it has one.
 void benchExtraction(const std::string& path, int countRuns, int extractRuns,
                      std::optional<double> countLimit, double perIconLimit,
-                     const std::string& perIconTarget) {
+                     const std::string& perIconTarget)
+{
     countQuery(path); // warm-up
     const UINT n = countQuery(path);
     const double count = medianSeconds(countRuns, [&] { countQuery(path); });
@@ -278,7 +298,8 @@ void benchExtraction(const std::string& path, int countRuns, int extractRuns,
     }
 }
 
-void benchHugeSparse(const std::string& path) {
+void benchHugeSparse(const std::string& path)
+{
     row("file size / allocated on disk",
         mebibytes(double(fileSize(path))) + " / " + mebibytes(double(allocatedBytes(path))));
     // The cost of reading /proc/self/io itself, taken off the figure below.
@@ -305,7 +326,8 @@ void benchHugeSparse(const std::string& path) {
     }
 }
 
-void benchPlainRead(const std::string& path, long long fileBytes) {
+void benchPlainRead(const std::string& path, long long fileBytes)
+{
     std::vector<char> buffer(static_cast<size_t>(fileBytes));
     const double t = medianSeconds(5, [&] {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -328,7 +350,8 @@ void benchPlainRead(const std::string& path, long long fileBytes) {
 
 #ifdef GLYPH_EXTRACT_TOOL
 // The environment for the tool: ours, on the offscreen platform unless told otherwise.
-std::vector<std::string> toolEnvironment() {
+std::vector<std::string> toolEnvironment()
+{
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         env.emplace_back(*e);
@@ -338,7 +361,8 @@ std::vector<std::string> toolEnvironment() {
 }
 
 // Runs argv with its output discarded; returns its wait status, and its resource use in `usage`.
-int runQuiet(char* const argv[], std::vector<std::string>& env, rusage* usage = nullptr) {
+int runQuiet(char* const argv[], std::vector<std::string>& env, rusage* usage = nullptr)
+{
     std::vector<char*> envp;
     for (auto& e : env)
         envp.push_back(e.data());
@@ -361,7 +385,8 @@ constexpr double kTargetSeconds = 0.5;
 constexpr double kTargetPeak = 256.0 * 1024 * 1024;
 
 // The bytes of the files under `dir`, hidden ones (a killed run's staged files) included.
-uint64_t bytesUnder(const std::string& dir) {
+uint64_t bytesUnder(const std::string& dir)
+{
     uint64_t total = 0;
     std::error_code error;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir, error))
@@ -371,40 +396,46 @@ uint64_t bytesUnder(const std::string& dir) {
 }
 
 // One line of section (f): the mode, its time and peak beside the targets, how it ended.
-void attackRow(const std::string& mode, const bench::ChildRun& run, const bench::ChildLimits& limits,
-               const std::string& extra) {
+void attackRow(const std::string& mode, const bench::ChildRun& run,
+               const bench::ChildLimits& limits, const std::string& extra)
+{
     const bool timeMet = !run.killedForTime && run.seconds < kTargetSeconds;
     const bool peakMet = double(run.peakBytes) < kTargetPeak;
-    const std::string time = run.killedForTime ? "> " + duration(limits.seconds) : duration(run.seconds);
-    std::printf("    %s%s %-6s  %s %-6s  %s%s\n", padded(mode, 18).c_str(), padded(time, 10).c_str(),
-                timeMet ? "met" : "MISSED", padded(mebibytes(double(run.peakBytes)), 12).c_str(),
-                peakMet ? "met" : "MISSED", bench::outcome(run, limits).c_str(), extra.c_str());
+    const std::string time =
+        run.killedForTime ? "> " + duration(limits.seconds) : duration(run.seconds);
+    std::printf("    %s%s %-6s  %s %-6s  %s%s\n", padded(mode, 18).c_str(),
+                padded(time, 10).c_str(), timeMet ? "met" : "MISSED",
+                padded(mebibytes(double(run.peakBytes)), 12).c_str(), peakMet ? "met" : "MISSED",
+                bench::outcome(run, limits).c_str(), extra.c_str());
 }
 
 // Section (f): the tool on each crafted file in each mode, once, in a child process under
 // `limits`; the file is removed after its runs.
-void benchAttacks(const std::string& dir, bool reduced, const bench::ChildLimits& limits) {
+void benchAttacks(const std::string& dir, bool reduced, const bench::ChildLimits& limits)
+{
     if (!bench::makeCraftedFiles(GLYPH_MAKE_ATTACKS, dir, reduced)) {
         row("make_attacks failed", "");
         return;
     }
-    std::printf("    each run killed past %g s or %g GiB written, limited to %g GiB of address space; "
-                "targets < 0.5 s and < 256 MiB\n",
-                limits.seconds, double(limits.written) / (1 << 30),
-                double(limits.addressSpace) / (1 << 30));
+    std::printf(
+        "    each run killed past %g s or %g GiB written, limited to %g GiB of address space; "
+        "targets < 0.5 s and < 256 MiB\n",
+        limits.seconds, double(limits.written) / (1 << 30),
+        double(limits.addressSpace) / (1 << 30));
     const auto env = toolEnvironment();
     // A child's peak (ru_maxrss) starts at what it took over from this process at the fork, which
     // the kernel carries over the exec: the floor, measured through the same launcher.
     const bench::ChildRun floor = bench::runLimited({"/bin/true"}, env, limits);
     row("floor: /bin/true's peak", mebibytes(double(floor.peakBytes)));
-    std::printf("    %s%s %-6s  %s %-6s  %s\n", padded("mode", 18).c_str(), padded("time", 10).c_str(), "",
-                padded("peak", 12).c_str(), "", "outcome");
+    std::printf("    %s%s %-6s  %s %-6s  %s\n", padded("mode", 18).c_str(),
+                padded("time", 10).c_str(), "", padded("peak", 12).c_str(), "", "outcome");
 
     const std::string tool = GLYPH_EXTRACT_TOOL;
     for (const bench::CraftedFile& file : bench::craftedFiles(dir)) {
         std::printf("  %s\n", bench::describe(file).c_str());
         attackRow("listing", bench::runLimited({tool, file.path}, env, limits), limits, "");
-        attackRow("--images", bench::runLimited({tool, "--images", file.path}, env, limits), limits, "");
+        attackRow("--images", bench::runLimited({tool, "--images", file.path}, env, limits), limits,
+                  "");
         for (const bool thumbnail : {false, true}) {
             // A fresh folder for the output, removed after the run with what it holds.
             const QTemporaryDir folder(QString::fromStdString(dir + "/.out-XXXXXX"));
@@ -413,9 +444,9 @@ void benchAttacks(const std::string& dir, bool reduced, const bench::ChildLimits
                 continue;
             }
             const std::string out = folder.path().toStdString();
-            const auto argv = thumbnail
-                                  ? std::vector<std::string>{tool, "--thumbnail", "256", file.path, out + "/t.png"}
-                                  : std::vector<std::string>{tool, "--ico", out, file.path};
+            const auto argv = thumbnail ? std::vector<std::string>{tool, "--thumbnail", "256",
+                                                                   file.path, out + "/t.png"}
+                                        : std::vector<std::string>{tool, "--ico", out, file.path};
             const bench::ChildRun run = bench::runLimited(argv, env, limits);
             attackRow(thumbnail ? "--thumbnail 256" : "--ico DIR", run, limits,
                       ", wrote " + std::to_string(bytesUnder(out)) + " B");
@@ -424,7 +455,8 @@ void benchAttacks(const std::string& dir, bool reduced, const bench::ChildLimits
     }
 }
 
-void benchTool(const std::string& path) {
+void benchTool(const std::string& path)
+{
     auto env = toolEnvironment();
     std::string tool = GLYPH_EXTRACT_TOOL;
     std::string file = path;
@@ -451,9 +483,11 @@ void benchTool(const std::string& path) {
 }
 #endif
 
-void sectionF(const std::string& dir, bool reduced, const bench::ChildLimits& limits) {
-    std::printf("\n(f) the command-line tool on each crafted file of make_attacks%s, each mode once\n",
-                reduced ? " (reduced)" : "");
+void sectionF(const std::string& dir, bool reduced, const bench::ChildLimits& limits)
+{
+    std::printf(
+        "\n(f) the command-line tool on each crafted file of make_attacks%s, each mode once\n",
+        reduced ? " (reduced)" : "");
 #ifdef GLYPH_EXTRACT_TOOL
     benchAttacks(dir, reduced, limits);
 #else
@@ -466,7 +500,8 @@ void sectionF(const std::string& dir, bool reduced, const bench::ChildLimits& li
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     bool attacksOnly = false, reduced = false;
     bench::ChildLimits limits;
@@ -479,7 +514,8 @@ int main(int argc, char** argv) {
         else if (arg == "--limit" && i + 1 < argc && std::atof(argv[i + 1]) > 0)
             limits.seconds = std::atof(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: bench_extract [--attacks] [--reduced] [--limit SECONDS]\n");
+            std::fprintf(stderr,
+                         "usage: bench_extract [--attacks] [--reduced] [--limit SECONDS]\n");
             return 2;
         }
     }
@@ -531,8 +567,7 @@ int main(int argc, char** argv) {
     std::printf("\n(b) PE, %d groups of one 256 px PNG each (decoded and scaled), %s\n", groupsB,
                 mebibytes(double(fileSize(fileB))).c_str());
     benchExtraction(fileB, 21, 3, std::nullopt, 3e-3, "< 3 ms");
-    const double ours =
-        medianCpuSeconds(11, [&] { extractAll(fileB, UINT(groupsB)); }) / groupsB;
+    const double ours = medianCpuSeconds(11, [&] { extractAll(fileB, UINT(groupsB)); }) / groupsB;
     row("  the same in CPU time, per icon", duration(ours));
     const double qt = benchQtReference(groupsB);
     if (qt > 0) {

@@ -81,8 +81,11 @@ void writeBuilt(const std::string& path, const Built& built)
 // A 32 x 32 zero PNG with `chunk` inflating to 64 MiB.
 std::vector<uint8_t> inflatingPng(const char* chunk, bool complete = true)
 {
-    return attack::zeroPng(ZeroPng{.width = 32, .height = 32, .complete = complete,
-                                   .ancillary = chunk, .ancillaryInflated = 64 * kMiB});
+    return attack::zeroPng(ZeroPng{.width = 32,
+                                   .height = 32,
+                                   .complete = complete,
+                                   .ancillary = chunk,
+                                   .ancillaryInflated = 64 * kMiB});
 }
 
 std::vector<uint8_t> adam7Png(int depth)
@@ -109,9 +112,12 @@ std::vector<Crafted> craftedFiles(bool reduced)
             [](const std::string& p) { writeBuilt(p, attack::groupsSharingPng(10, 4096)); });
         add("3-many-entries-100.dll",
             [](const std::string& p) { writeBuilt(p, attack::groupsOfManyEntries(100, 65535)); });
-        add("4-sparse-png-10.dll", [](const std::string& p) {
-            attack::writeSparseRepeatedPng(p, 4ull << 30, 10, 64 * kMiB);
-        }, true);
+        add(
+            "4-sparse-png-10.dll",
+            [](const std::string& p) {
+                attack::writeSparseRepeatedPng(p, 4ull << 30, 10, 64 * kMiB);
+            },
+            true);
         add("5-long-names-4096.dll", [](const std::string& p) {
             writeBuilt(p, attack::groupsSharingLongName(4096, 65535));
         });
@@ -122,9 +128,12 @@ std::vector<Crafted> craftedFiles(bool reduced)
             [](const std::string& p) { writeBuilt(p, attack::groupsSharingPng(65535, 4096)); });
         add("3-many-entries.dll",
             [](const std::string& p) { writeBuilt(p, attack::groupsOfManyEntries(65535, 65535)); });
-        add("4-sparse-png.dll", [](const std::string& p) {
-            attack::writeSparseRepeatedPng(p, 4ull << 30, 100, 64 * kMiB);
-        }, true);
+        add(
+            "4-sparse-png.dll",
+            [](const std::string& p) {
+                attack::writeSparseRepeatedPng(p, 4ull << 30, 100, 64 * kMiB);
+            },
+            true);
         add("5-long-names.dll", [](const std::string& p) {
             writeBuilt(p, attack::groupsSharingLongName(65535, 65535));
         });
@@ -163,11 +172,11 @@ std::vector<Crafted> craftedFiles(bool reduced)
         writeBuilt(p, attack::groupsOfDistinctDibs(ranges14, 256));
     });
     const int groups15 = n(16384, 4096);
-    add(name(15, "sections-65535-groups-", groups15, ".dll"), [groups15](const std::string& p) {
-        writeBuilt(p, attack::manySections(65535, groups15));
-    });
+    add(name(15, "sections-65535-groups-", groups15, ".dll"),
+        [groups15](const std::string& p) { writeBuilt(p, attack::manySections(65535, groups15)); });
     const uint64_t span16 = reduced ? 256 * kMiB : 64ull << 30;
-    add(reduced ? "16-ne-span-256mib.exe" : "16-ne-span-64gib.exe",
+    add(
+        reduced ? "16-ne-span-256mib.exe" : "16-ne-span-64gib.exe",
         [span16](const std::string& p) { attack::writeSparseNeSpan(p, span16); }, true);
     const int ranges17 = n(256, 16);
     add(name(17, "overlapping-", ranges17, "x15mib.ico"), [ranges17](const std::string& p) {

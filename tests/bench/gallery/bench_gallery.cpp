@@ -40,7 +40,9 @@ double cpuSeconds()
 {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    const auto seconds = [](const timeval& t) {
+        return double(t.tv_sec) + double(t.tv_usec) * 1e-6;
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -52,7 +54,11 @@ long statusKb(const char* field)
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
         if (line.startsWith(QByteArray(field) + ":"))
-            return line.mid(qsizetype(std::strlen(field)) + 1).trimmed().split(' ').first().toLong();
+            return line.mid(qsizetype(std::strlen(field)) + 1)
+                .trimmed()
+                .split(' ')
+                .first()
+                .toLong();
     return -1;
 }
 
@@ -87,8 +93,9 @@ Times openGallery(TForm1& form)
             return;
         firstSeen = true;
         // Recorded once this paint is done.
-        QMetaObject::invokeMethod(qApp, [&] { times.firstMs = double(clock.nsecsElapsed()) / 1e6; },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [&] { times.firstMs = double(clock.nsecsElapsed()) / 1e6; },
+            Qt::QueuedConnection);
     };
     gallery->GalleryView1->viewport()->installEventFilter(&watch);
     QObject::connect(gallery, &TIconGallery::scanEnded, &loop, &QEventLoop::quit);
@@ -124,15 +131,16 @@ int memory()
         for (const int size : {16, 32}) {
             fixture::Image image;
             image.bpp = 4;
-            image.pixels = fixture::Pixels::filled(size, size, 0xFF000000u | uint32_t(k) * 0x010305u);
+            image.pixels =
+                fixture::Pixels::filled(size, size, 0xFF000000u | uint32_t(k) * 0x010305u);
             group.images.push_back(std::move(image));
         }
         groups.push_back(std::move(group));
     }
     const std::vector<uint8_t> bytes = fixture::buildPe(groups).bytes;
     for (int i = 0; i < 500; ++i)
-        fixture::writeFile(QFile::encodeName(dir.filePath(QStringLiteral("f%1.exe").arg(i))).toStdString(),
-                           bytes);
+        fixture::writeFile(
+            QFile::encodeName(dir.filePath(QStringLiteral("f%1.exe").arg(i))).toStdString(), bytes);
     if (!QDir::setCurrent(dir.path()))
         return 1;
     TForm1 form;
@@ -149,12 +157,14 @@ int memory()
     QCoreApplication::processEvents();
     const size_t held = gallery->model()->heldBytes();
     const size_t icons = gallery->counts().icons;
-    std::printf("100,000 icons (%zu files, %zu icons) read in %.0f ms at 48 px:\n", gallery->counts().read,
-                icons, times.wholeMs);
-    std::printf("  images held %.1f MB (budget %.0f MB); every image would take %.0f MB\n", double(held) / 1e6,
-                double(gallery->model()->budget()) / 1e6, double(icons) * 48 * 48 * 4 / 1e6);
+    std::printf("100,000 icons (%zu files, %zu icons) read in %.0f ms at 48 px:\n",
+                gallery->counts().read, icons, times.wholeMs);
+    std::printf("  images held %.1f MB (budget %.0f MB); every image would take %.0f MB\n",
+                double(held) / 1e6, double(gallery->model()->budget()) / 1e6,
+                double(icons) * 48 * 48 * 4 / 1e6);
     std::printf("  process memory: %.0f MB before the gallery, %.0f MB after, peak %.0f MB\n",
-                double(before) / 1024, double(statusKb("VmRSS")) / 1024, double(statusKb("VmHWM")) / 1024);
+                double(before) / 1024, double(statusKb("VmRSS")) / 1024,
+                double(statusKb("VmHWM")) / 1024);
     return 0;
 }
 
@@ -173,7 +183,8 @@ int main(int argc, char** argv)
         return memory();
 
     QTemporaryDir dir;
-    const fixture::ProgramTree tree = fixture::writeProgramTree(QFile::encodeName(dir.path()).toStdString(), 1000);
+    const fixture::ProgramTree tree =
+        fixture::writeProgramTree(QFile::encodeName(dir.path()).toStdString(), 1000);
     if (!QDir::setCurrent(dir.path()))
         return 1;
     TForm1 form;
@@ -182,8 +193,10 @@ int main(int argc, char** argv)
     form.DirectoryListBox1->setDirectory(QFile::encodeName(dir.path()));
     form.FileListBox1->setMask(QStringLiteral("*.*")); // every file of the tree
 
-    std::printf("bench_gallery: a tree of %zu files (%zu with icons, %zu icons, %.1f MB), %d threads to read\n",
-                tree.files, tree.filesWithIcons, tree.icons, double(tree.bytes) / 1e6, QThread::idealThreadCount());
+    std::printf("bench_gallery: a tree of %zu files (%zu with icons, %zu icons, %.1f MB), %d "
+                "threads to read\n",
+                tree.files, tree.filesWithIcons, tree.icons, double(tree.bytes) / 1e6,
+                QThread::idealThreadCount());
     openGallery(form); // warms the page cache and the program's own first uses
     std::vector<double> first, whole, cpu;
     Times last;
@@ -193,7 +206,8 @@ int main(int argc, char** argv)
         whole.push_back(last.wholeMs);
         cpu.push_back(last.cpuMs);
     }
-    std::printf("  files read %zu, icons %zu (median of %zu runs)\n", last.files, last.icons, first.size());
+    std::printf("  files read %zu, icons %zu (median of %zu runs)\n", last.files, last.icons,
+                first.size());
     std::printf("  first icons drawn   %7.1f ms  (target < 100 ms)\n", median(first));
     std::printf("  whole tree shown    %7.1f ms  (target < 1000 ms), CPU %.1f ms in all threads\n",
                 median(whole), median(cpu));

@@ -49,7 +49,9 @@ double medianMs(int runs, const std::function<void()>& work)
     for (int i = 0; i < runs; ++i) {
         const auto start = std::chrono::steady_clock::now();
         work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
@@ -79,7 +81,8 @@ int loadOne(const char* file)
     QApplication::processEvents();
     form.ListView1->viewport()->repaint();
     form.ListView2->viewport()->repaint();
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::printf("%.1f ms, status \"%s\"\n", ms, form.StatusBar1->SimpleText().toUtf8().constData());
     return 0;
 }
@@ -105,12 +108,13 @@ int shownAtRatio(const char* file)
     const auto renderer = form.sharperImages().lock();
     const glyph::WorkFigures work = renderer ? renderer->work() : glyph::WorkFigures{};
     // The first paint goes on with the load's work meter: its figures hold the load's work too.
-    std::printf("%8.2f ms  (ratio %.2g; per load: file opened again %d times; the load and its paint "
-                "decoded %llu images, %.1f Mpixels, %.0f of %.0f million work units)\n",
-                ms, form.ListView1->viewport()->devicePixelRatioF(), renderer ? renderer->openings() : 0,
-                static_cast<unsigned long long>(work[glyph::Work::ImageDecoded]),
-                double(work[glyph::Work::PixelDecoded]) / 1e6, double(work.used) / 1e6,
-                double(work.budget) / 1e6);
+    std::printf(
+        "%8.2f ms  (ratio %.2g; per load: file opened again %d times; the load and its paint "
+        "decoded %llu images, %.1f Mpixels, %.0f of %.0f million work units)\n",
+        ms, form.ListView1->viewport()->devicePixelRatioF(), renderer ? renderer->openings() : 0,
+        static_cast<unsigned long long>(work[glyph::Work::ImageDecoded]),
+        double(work[glyph::Work::PixelDecoded]) / 1e6, double(work.used) / 1e6,
+        double(work.budget) / 1e6);
     return 0;
 }
 
@@ -152,7 +156,8 @@ int benchAttacks(int argc, char** argv)
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--reduced") == 0) {
             reduced = true;
-        } else if (std::strcmp(argv[i], "--limit") == 0 && i + 1 < argc && std::atof(argv[i + 1]) > 0) {
+        } else if (std::strcmp(argv[i], "--limit") == 0 && i + 1 < argc
+                   && std::atof(argv[i + 1]) > 0) {
             limits.seconds = std::atof(argv[++i]);
         } else {
             std::fprintf(stderr, "usage: bench_loader --attacks [--reduced] [--limit SECONDS]\n");
@@ -166,18 +171,21 @@ int benchAttacks(int argc, char** argv)
         std::printf("bench_loader: make_attacks failed\n");
         return 1;
     }
-    std::printf("bench_loader: the main window's load of each crafted file%s, whole child process "
-                "(targets < 0.5 s, < 256 MiB; killed past %g s, limited to %llu MiB of address space)\n",
-                reduced ? " (reduced)" : "", limits.seconds,
-                static_cast<unsigned long long>(limits.addressSpace >> 20));
+    std::printf(
+        "bench_loader: the main window's load of each crafted file%s, whole child process "
+        "(targets < 0.5 s, < 256 MiB; killed past %g s, limited to %llu MiB of address space)\n",
+        reduced ? " (reduced)" : "", limits.seconds,
+        static_cast<unsigned long long>(limits.addressSpace >> 20));
     // A child's peak starts at what it took over from this process at the fork.
-    const bench::ChildRun floor = bench::runLimited({"/bin/true"}, bench::environmentWith({}), limits);
+    const bench::ChildRun floor =
+        bench::runLimited({"/bin/true"}, bench::environmentWith({}), limits);
     std::printf("    floor: /bin/true's peak %.1f MiB\n", double(floor.peakBytes) / (1 << 20));
     for (const bench::CraftedFile& file : bench::craftedFiles(dir)) {
         std::printf("  %s\n", bench::describe(file).c_str());
         for (const char* scale : {"1", "2"}) {
             const auto env = bench::environmentWith({std::string("QT_SCALE_FACTOR=") + scale});
-            const bench::ChildRun run = bench::runLimited({self, "--load", file.path}, env, limits, true);
+            const bench::ChildRun run =
+                bench::runLimited({self, "--load", file.path}, env, limits, true);
             const bool timeMet = !run.killedForTime && run.seconds < 0.5;
             const bool peakMet = double(run.peakBytes) < 256.0 * (1 << 20);
             std::string load = run.output.substr(0, run.output.find('\n'));
@@ -205,8 +213,10 @@ std::pair<double, double> heapWhileSwitching(TForm1& form)
     const auto writePe = [&pairDir](const char* name, int groups, bool png, uint32_t seed) {
         std::vector<fixture::Group> list;
         for (int k = 0; k < groups; ++k) {
-            const uint32_t colour = 0xFF000000u | ((uint32_t(k) + seed) * 2654435761u >> 8 & 0xFFFFFFu);
-            list.push_back({uint16_t(k + 1), {image(16, colour), image(32, colour), image(48, colour)}});
+            const uint32_t colour =
+                0xFF000000u | ((uint32_t(k) + seed) * 2654435761u >> 8 & 0xFFFFFFu);
+            list.push_back(
+                {uint16_t(k + 1), {image(16, colour), image(32, colour), image(48, colour)}});
             if (png)
                 list.back().images.push_back(image(256, colour, true));
         }
@@ -260,7 +270,8 @@ int main(int argc, char** argv)
         for (int k = 0; k < 1000; ++k) {
             const uint32_t colour = 0xFF000000u | (uint32_t(k) * 2654435761u >> 8 & 0xFFFFFFu);
             groups.push_back({uint16_t(k + 1),
-                              {image(16, colour), image(32, colour), image(48, colour), image(256, colour, true)}});
+                              {image(16, colour), image(32, colour), image(48, colour),
+                               image(256, colour, true)}});
         }
         fixture::writeFile(path.toStdString(), fixture::buildPe(groups).bytes);
     }
@@ -286,8 +297,10 @@ int main(int argc, char** argv)
     for (int f = 0; f < 100; ++f) {
         std::vector<fixture::Group> few;
         for (int k = 0; k < 8; ++k) {
-            const uint32_t colour = 0xFF000000u | (uint32_t(f * 8 + k) * 2654435761u >> 8 & 0xFFFFFFu);
-            few.push_back({uint16_t(k + 1), {image(16, colour), image(32, colour), image(48, colour)}});
+            const uint32_t colour =
+                0xFF000000u | (uint32_t(f * 8 + k) * 2654435761u >> 8 & 0xFFFFFFu);
+            few.push_back(
+                {uint16_t(k + 1), {image(16, colour), image(32, colour), image(48, colour)}});
         }
         char name[32];
         std::snprintf(name, sizeof name, "app%03d.exe", f);
@@ -307,7 +320,9 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         form.ListView1->viewport()->repaint();
         form.ListView2->viewport()->repaint();
-        steps.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        steps.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
     }
     std::sort(steps.begin(), steps.end());
     const QString walked = form.StatusBar1->SimpleText();
@@ -315,22 +330,27 @@ int main(int argc, char** argv)
 
     std::printf("bench_loader: 1,000 groups (16, 32, 48 px DIBs and a 256 px PNG each)\n");
     std::printf("    extraction alone (count + both sizes)   %8.2f ms\n", extraction);
-    std::printf("    LoadIconsFromFile                        %8.2f ms  (%.2fx the extraction)\n", load,
-                load / extraction);
-    std::printf("    LoadIconsFromFile, laid out and painted  %8.2f ms  (%.2fx the extraction; target < 2x) %s\n",
+    std::printf("    LoadIconsFromFile                        %8.2f ms  (%.2fx the extraction)\n",
+                load, load / extraction);
+    std::printf("    LoadIconsFromFile, laid out and painted  %8.2f ms  (%.2fx the extraction; "
+                "target < 2x) %s\n",
                 shown, shown / extraction, shown < 2 * extraction ? "met" : "NOT MET");
     std::printf("    laid out and painted, screen scale 1     ");
     shownInChild("1", path);
     std::printf("    laid out and painted, screen scale 2     ");
     shownInChild("2", path);
-    std::printf("bench_loader: the Down key through 100 executables of 8 icons each (load, layout, paint)\n");
-    std::printf("    per step: median %.2f ms, worst %.2f ms (target < 16 ms) %s; last status \"%s\"\n",
-                steps[steps.size() / 2], steps.back(), steps[steps.size() / 2] < 16 ? "met" : "NOT MET",
-                walked.toUtf8().constData());
-    std::printf("bench_loader: Down and Up between files of 184 and 6 icons (load, layout, paint)\n");
-    std::printf("    live heap after 300 changes %.2f MiB, after 2,000 more %.2f MiB: grown %.2f MiB "
-                "(target < 2 MiB) %s\n",
-                warmHeap, switchedHeap, switchedHeap - warmHeap,
-                switchedHeap - warmHeap < 2 ? "met" : "NOT MET");
+    std::printf("bench_loader: the Down key through 100 executables of 8 icons each (load, layout, "
+                "paint)\n");
+    std::printf(
+        "    per step: median %.2f ms, worst %.2f ms (target < 16 ms) %s; last status \"%s\"\n",
+        steps[steps.size() / 2], steps.back(), steps[steps.size() / 2] < 16 ? "met" : "NOT MET",
+        walked.toUtf8().constData());
+    std::printf(
+        "bench_loader: Down and Up between files of 184 and 6 icons (load, layout, paint)\n");
+    std::printf(
+        "    live heap after 300 changes %.2f MiB, after 2,000 more %.2f MiB: grown %.2f MiB "
+        "(target < 2 MiB) %s\n",
+        warmHeap, switchedHeap, switchedHeap - warmHeap,
+        switchedHeap - warmHeap < 2 ? "met" : "NOT MET");
     return 0;
 }

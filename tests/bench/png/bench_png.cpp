@@ -34,20 +34,28 @@ struct Rgba {
     double r, g, b, a; // 0..1, not premultiplied
 };
 
-double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
+double clamp01(double v)
+{
+    return std::clamp(v, 0.0, 1.0);
+}
 
 // Coverage of a shape whose signed distance is `d` (negative inside), over about one pixel.
-double coverage(double d) { return clamp01(0.5 - d); }
+double coverage(double d)
+{
+    return clamp01(0.5 - d);
+}
 
 // Signed distance to a rounded square centred in the icon.
-double roundedSquare(double x, double y, double half, double radius) {
+double roundedSquare(double x, double y, double half, double radius)
+{
     const double qx = std::abs(x - kSide / 2.0) - (half - radius);
     const double qy = std::abs(y - kSide / 2.0) - (half - radius);
     const double outside = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0));
     return outside + std::min(std::max(qx, qy), 0.0) - radius;
 }
 
-Rgba over(Rgba top, Rgba bottom) {
+Rgba over(Rgba top, Rgba bottom)
+{
     const double a = top.a + bottom.a * (1 - top.a);
     if (a <= 0)
         return {0, 0, 0, 0};
@@ -56,7 +64,8 @@ Rgba over(Rgba top, Rgba bottom) {
 }
 
 // The icon's pixel at the centre of (x, y), with `grain` in -1..1 added by the caller's noise.
-Rgba iconPixel(int px, int py, double grain) {
+Rgba iconPixel(int px, int py, double grain)
+{
     const double x = px + 0.5, y = py + 0.5;
     // A soft shadow below the tile.
     const double shadowDistance = roundedSquare(x, y - 6, 104, 28);
@@ -89,7 +98,8 @@ struct Sample {
 
 // The raw rows of the icon in `form`: samples big-endian, as PNG stores them.
 std::vector<std::vector<uint8_t>> rowsOf(Form form, std::vector<png_color>& palette,
-                                         std::vector<uint8_t>& paletteAlpha) {
+                                         std::vector<uint8_t>& paletteAlpha)
+{
     std::mt19937 random(7);
     std::uniform_real_distribution<double> noise(-1, 1);
     std::vector<std::vector<uint8_t>> rows(kSide);
@@ -145,7 +155,8 @@ std::vector<std::vector<uint8_t>> rowsOf(Form form, std::vector<png_color>& pale
     return rows;
 }
 
-void appendBytes(png_structp png, png_bytep data, size_t length) {
+void appendBytes(png_structp png, png_bytep data, size_t length)
+{
     auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
     out->insert(out->end(), data, data + length);
 }
@@ -155,7 +166,8 @@ void noFlush(png_structp) {}
 // Writes `rows` as a PNG with libpng; false on a libpng error.
 bool writePng(const Sample& sample, const std::vector<std::vector<uint8_t>>& rows,
               const std::vector<png_color>& palette, const std::vector<uint8_t>& paletteAlpha,
-              std::vector<uint8_t>& out) {
+              std::vector<uint8_t>& out)
+{
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -191,7 +203,8 @@ bool writePng(const Sample& sample, const std::vector<std::vector<uint8_t>>& row
     return true;
 }
 
-std::vector<Sample> samples() {
+std::vector<Sample> samples()
+{
     std::vector<Sample> list = {
         {"RGBA, adaptive filters", Form::Rgba8, PNG_ALL_FILTERS},
         {"RGBA, none", Form::Rgba8, PNG_FILTER_NONE},
@@ -218,7 +231,8 @@ std::vector<Sample> samples() {
 
 // libpng's simplified API, to 8-bit BGRA (0xAARRGGBB in memory on this machine, not
 // premultiplied: the program's own pixel format), into a buffer of its own as ours makes.
-bool decodeWithLibpng(const std::vector<uint8_t>& bytes, std::vector<uint32_t>& out) {
+bool decodeWithLibpng(const std::vector<uint8_t>& bytes, std::vector<uint32_t>& out)
+{
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
@@ -230,28 +244,32 @@ bool decodeWithLibpng(const std::vector<uint8_t>& bytes, std::vector<uint32_t>& 
     return ok;
 }
 
-double threadSeconds() {
+double threadSeconds()
+{
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
 // Seconds per call of `work`, `batch` calls at a time.
-double timed(int batch, const std::function<void()>& work) {
+double timed(int batch, const std::function<void()>& work)
+{
     const double start = threadSeconds();
     for (int k = 0; k < batch; ++k)
         work();
     return (threadSeconds() - start) / batch;
 }
 
-double median(std::vector<double> values) {
+double median(std::vector<double> values)
+{
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     // bench_png [ROUNDS [NAME]]: NAME keeps only the files whose name holds it (for profiling).
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 31;
     const std::string only = argc > 2 ? argv[2] : "";

@@ -9,11 +9,11 @@
 
 #include "forms/details/ImageRowText.h"
 #include "platform/vcl/QtTranslations.h"
+#include "tests/support/accessibility/AccessibilityBus.h"
 #include "tests/support/forms/DetailsFixture.h"
 #include "tests/support/x11/ScreenPattern.h"
 #include "tests/support/x11/StartedProgram.h"
 #include "tests/support/x11/XServer.h"
-#include "tests/support/accessibility/AccessibilityBus.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,7 +48,9 @@ bool popupOpen(const XServer& x)
 // Whether a visible window has exactly this title.
 bool windowShown(const XServer& x, const QString& title)
 {
-    return !x.run("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"}).trimmed().isEmpty();
+    return !x.run("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"})
+                .trimmed()
+                .isEmpty();
 }
 
 // What glyphbrowser-extract writes with `option` (--png-all, --ico) for icon `icon` of `file`:
@@ -131,7 +133,8 @@ private slots:
         QVERIFY(dir.isValid());
         const QString file = QFile::decodeName(details_fixture::write(dir.path()));
 
-        StartedProgram program(GLYPHBROWSER, {file}, a11y.environmentFor(x.environment()), dir.path());
+        StartedProgram program(GLYPHBROWSER, {file}, a11y.environmentFor(x.environment()),
+                               dir.path());
         QVERIFY(program.waitForStarted());
         QVERIFY2(!x.focusWindow("Glyphbrowser").isEmpty(), "the main window did not appear");
 
@@ -141,7 +144,8 @@ private slots:
         QVERIFY2(waitUntil([&] { return (at = find(x.screenshot(), large)).x() >= 0; }),
                  "icon 1 is not on the screen");
         const QPoint icon = at + QPoint(16, 16);
-        x.run("xdotool", {"mousemove", QString::number(icon.x()), QString::number(icon.y()), "click", "1"});
+        x.run("xdotool",
+              {"mousemove", QString::number(icon.x()), QString::number(icon.y()), "click", "1"});
         QThread::msleep(300);
 
         // Save as PNG: the largest image, as --png-all writes it.
@@ -166,14 +170,18 @@ private slots:
         QVERIFY2(!x.focusWindow(detailsTitle).isEmpty(), "the details window did not open");
         const QLocale japanese(QLocale::Japanese, QLocale::Japan);
         const auto images = details_fixture::firstIcon();
-        QStringList expected = {QStringLiteral("icons.exe のアイコン 1 (グループ #1): 10 個のイメージ"),
-                                QStringLiteral("128 × 128 に縮小して表示"), QStringLiteral("PNG"),
-                                QStringLiteral("ビットマップ"),
-                                QStringLiteral("表示できません: 対応していない画像形式です")};
+        QStringList expected = {
+            QStringLiteral("icons.exe のアイコン 1 (グループ #1): 10 個のイメージ"),
+            QStringLiteral("128 × 128 に縮小して表示"), QStringLiteral("PNG"),
+            QStringLiteral("ビットマップ"),
+            QStringLiteral("表示できません: 対応していない画像形式です")};
         for (size_t i = 0; i < images.size(); ++i) {
-            expected << QString::number(i + 1) << japanese.toString(details_fixture::storedBytes(images[i]));
+            expected << QString::number(i + 1)
+                     << japanese.toString(details_fixture::storedBytes(images[i]));
             if (!images[i].raw)
-                expected << QStringLiteral("%1 × %2").arg(images[i].pixels.width).arg(images[i].pixels.height)
+                expected << QStringLiteral("%1 × %2")
+                                .arg(images[i].pixels.width)
+                                .arg(images[i].pixels.height)
                          << QStringLiteral("%1 ビット").arg(images[i].png ? 32 : images[i].bpp);
         }
         QStringList names;
@@ -193,15 +201,17 @@ private slots:
 
         // Each image that fits is drawn at its own size: the 64 px PNG and the 32 px bitmap.
         const QImage screen = x.screenshot();
-        QVERIFY2(find(screen, asImage(screen_pattern::pattern(64))).x() >= 0, "the 64 px image is not drawn whole");
+        QVERIFY2(find(screen, asImage(screen_pattern::pattern(64))).x() >= 0,
+                 "the 64 px image is not drawn whole");
         // The picture of the window with its frame, for the documentation.
         const QString detailsId = x.focusWindow(detailsTitle);
         const QRect client = xwininfoGeometry(x.run("xwininfo", {"-id", detailsId}));
         const QList<QByteArray> extents =
             x.run("xprop", {"-id", detailsId, "_NET_FRAME_EXTENTS"}).split('=').value(1).split(',');
         QCOMPARE(extents.size(), 4); // left, right, top, bottom
-        const QRect frame = client.adjusted(-extents[0].trimmed().toInt(), -extents[2].trimmed().toInt(),
-                                            extents[1].trimmed().toInt(), extents[3].trimmed().toInt());
+        const QRect frame =
+            client.adjusted(-extents[0].trimmed().toInt(), -extents[2].trimmed().toInt(),
+                            extents[1].trimmed().toInt(), extents[3].trimmed().toInt());
         QVERIFY(client.isValid() && frame.contains(client));
         QVERIFY(screen.copy(frame).save(QStringLiteral(SCREENSHOT_DIR "/details-window.png")));
 
@@ -218,14 +228,15 @@ private slots:
         // Escape closes it; Enter on the icon opens it again, and so does a double click.
         QVERIFY(!x.focusWindow(detailsTitle).isEmpty());
         x.run("xdotool", {"key", "Escape"});
-        QVERIFY2(waitUntil([&] { return !windowShown(x, detailsTitle); }), "Escape did not close the details");
+        QVERIFY2(waitUntil([&] { return !windowShown(x, detailsTitle); }),
+                 "Escape did not close the details");
         QVERIFY(!x.focusWindow("Glyphbrowser").isEmpty());
         x.run("xdotool", {"key", "Return"});
         QVERIFY2(!x.focusWindow(detailsTitle).isEmpty(), "Enter did not open the details");
         x.run("xdotool", {"key", "Escape"});
         QVERIFY(waitUntil([&] { return !windowShown(x, detailsTitle); }));
-        x.run("xdotool", {"mousemove", QString::number(icon.x()), QString::number(icon.y()), "click", "--repeat", "2",
-                          "--delay", "80", "1"});
+        x.run("xdotool", {"mousemove", QString::number(icon.x()), QString::number(icon.y()),
+                          "click", "--repeat", "2", "--delay", "80", "1"});
         QVERIFY2(!x.focusWindow(detailsTitle).isEmpty(), "a double click did not open the details");
         x.run("xdotool", {"key", "Escape"});
         QVERIFY(waitUntil([&] { return !windowShown(x, detailsTitle); }));
@@ -289,15 +300,18 @@ private slots:
                      "the icon to drag is not on the screen");
             if (drag.icon == 1)
                 firstAt = at;
-            dragPointer(x, at + QPoint(drag.picture.width() / 2, drag.picture.height() / 2), targetAt.center());
+            dragPointer(x, at + QPoint(drag.picture.width() / 2, drag.picture.height() / 2),
+                        targetAt.center());
             ++dropped;
-            QVERIFY2(waitUntil([&] { return targetSays("dropped " + QByteArray::number(dropped)); }),
-                     qPrintable(QString("drop %1 did not arrive: ").arg(dropped) + said));
+            QVERIFY2(
+                waitUntil([&] { return targetSays("dropped " + QByteArray::number(dropped)); }),
+                qPrintable(QString("drop %1 did not arrive: ").arg(dropped) + said));
             const QDir got(drops.filePath(QString::number(dropped)));
             const QByteArray expected = toolOutput("--png-all", file, drag.icon, drag.pngAll);
             QVERIFY(expected.startsWith("\x89PNG"));
             // As a file, named after the file and the icon, and as image data; copied, never moved.
-            const QStringList urls = QString::fromUtf8(contents(got.filePath("urls.txt"))).split('\n');
+            const QStringList urls =
+                QString::fromUtf8(contents(got.filePath("urls.txt"))).split('\n');
             QCOMPARE(urls.size(), 1);
             QVERIFY2(urls.first().startsWith("file:///"), qPrintable(urls.first()));
             const QFileInfo dragged(QUrl(urls.first()).toLocalFile());
@@ -310,7 +324,8 @@ private slots:
 
         // Dropped back onto the program's own window (its file list): nothing is loaded, the views
         // keep their icons where they were.
-        const QRect main = xwininfoGeometry(x.run("xwininfo", {"-id", x.focusWindow("Glyphbrowser")}));
+        const QRect main =
+            xwininfoGeometry(x.run("xwininfo", {"-id", x.focusWindow("Glyphbrowser")}));
         dragPointer(x, firstAt + QPoint(16, 16), main.topLeft() + QPoint(60, 150));
         QThread::msleep(1000);
         QCOMPARE(find(x.screenshot(), secondLarge), secondAt);

@@ -51,10 +51,12 @@ protected:
         QStringList urls;
         for (const QUrl& url : mime->urls())
             urls << url.toString();
-        bool ok = writeFile(dir + QStringLiteral("/formats.txt"), mime->formats().join('\n').toUtf8())
-                  && writeFile(dir + QStringLiteral("/actions.txt"), actions.join('\n').toUtf8())
-                  && writeFile(dir + QStringLiteral("/urls.txt"), urls.join('\n').toUtf8())
-                  && writeFile(dir + QStringLiteral("/data.png"), mime->data(QStringLiteral("image/png")));
+        bool ok =
+            writeFile(dir + QStringLiteral("/formats.txt"), mime->formats().join('\n').toUtf8())
+            && writeFile(dir + QStringLiteral("/actions.txt"), actions.join('\n').toUtf8())
+            && writeFile(dir + QStringLiteral("/urls.txt"), urls.join('\n').toUtf8())
+            && writeFile(dir + QStringLiteral("/data.png"),
+                         mime->data(QStringLiteral("image/png")));
         if (!mime->urls().isEmpty() && mime->urls().first().isLocalFile()) {
             QFile dropped(mime->urls().first().toLocalFile());
             ok = ok && dropped.open(QIODevice::ReadOnly)

@@ -4,15 +4,15 @@
 // clipboard, read from outside while the program runs; File > Exit ends it.
 
 #include "platform/vcl/QtTranslations.h"
+#include "tests/support/fixtures/IconFixtureBuilder.h"
 #include "tests/support/x11/StartedProgram.h"
 #include "tests/support/x11/XServer.h"
-#include "tests/support/fixtures/IconFixtureBuilder.h"
 
+#include "tests/support/x11/ScreenPattern.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include "tests/support/x11/ScreenPattern.h"
 
 #include <QProcess>
 #include <QRect>
@@ -47,7 +47,8 @@ struct SaveDialogSeen {
 // Waits for the save dialog and gives it the input focus (there is no window manager to do it).
 SaveDialogSeen focusSaveDialog(const XServer& x)
 {
-    const auto dialog = x.focusDialog(QStringLiteral("glyphbrowser"), QStringLiteral("Glyphbrowser"));
+    const auto dialog =
+        x.focusDialog(QStringLiteral("glyphbrowser"), QStringLiteral("Glyphbrowser"));
     if (!dialog)
         return {};
     return {dialog->title, xwininfoGeometry(dialog->info)};
@@ -68,7 +69,8 @@ private:
     // Right-clicks at the point and waits for the context menu; false if it did not open there.
     static bool openContextMenu(const XServer& x, QPoint at)
     {
-        x.run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "3"});
+        x.run("xdotool",
+              {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "3"});
         return waitUntil([&] { return popupAt(x) == at; }, 10000);
     }
 
@@ -84,9 +86,10 @@ private:
         }
         const QRect screen = xwininfoGeometry(x.run(QStringLiteral("xwininfo"), {"-root"}));
         const QRect& at = dialog.geometry;
-        if (at.topLeft() != QPoint((screen.width() - at.width()) / 2, (screen.height() - at.height()) / 3)) {
-            qWarning("the save dialog stands at %d,%d (%d x %d) on a %d x %d screen", at.x(), at.y(),
-                     at.width(), at.height(), screen.width(), screen.height());
+        if (at.topLeft()
+            != QPoint((screen.width() - at.width()) / 2, (screen.height() - at.height()) / 3)) {
+            qWarning("the save dialog stands at %d,%d (%d x %d) on a %d x %d screen", at.x(),
+                     at.y(), at.width(), at.height(), screen.width(), screen.height());
             return false;
         }
         x.run("xdotool", {"key", "--clearmodifiers", "ctrl+a"});
@@ -112,7 +115,8 @@ private slots:
         large.pixels = pattern(32);
         small.pixels = pattern(16);
         const QString file = dir.filePath("pattern.exe");
-        fixture::writeFile(file.toStdString(), fixture::buildPe({fixture::Group{uint16_t(1), {large, small}}}).bytes);
+        fixture::writeFile(file.toStdString(),
+                           fixture::buildPe({fixture::Group{uint16_t(1), {large, small}}}).bytes);
 
         StartedProgram program(GLYPHBROWSER, {file}, x.environment(), dir.path());
         QVERIFY(program.waitForStarted());
@@ -130,14 +134,16 @@ private slots:
         x.run("xdotool", {"key", "i"});
         QVERIFY2(saveAs(x, "saved-icon"), "the save dialog did not open for the icon");
         const QString ico = dir.filePath("saved-icon.ico");
-        QVERIFY2(waitUntil([&] { return sizeOf(ico) == 766; }), "saved-icon.ico was not written whole");
+        QVERIFY2(waitUntil([&] { return sizeOf(ico) == 766; }),
+                 "saved-icon.ico was not written whole");
 
         // Save as Bitmap by the arrow keys: Copy, then (over the separator) Save as Bitmap.
         QVERIFY2(openContextMenu(x, centre), "the context menu did not open again");
         x.run("xdotool", {"key", "Down", "Down", "Return"});
         QVERIFY2(saveAs(x, "saved-bitmap"), "the save dialog did not open for the bitmap");
         const QString bmp = dir.filePath("saved-bitmap.bmp");
-        QVERIFY2(waitUntil([&] { return sizeOf(bmp) == 3126; }), "saved-bitmap.bmp was not written whole");
+        QVERIFY2(waitUntil([&] { return sizeOf(bmp) == 3126; }),
+                 "saved-bitmap.bmp was not written whole");
 
         // Copy by its access key; the clipboard is read while the program holds it.
         QVERIFY2(openContextMenu(x, centre), "the context menu did not open for Copy");
@@ -145,7 +151,8 @@ private slots:
         QImage clipboard;
         QVERIFY2(waitUntil([&] {
                      int status = -1;
-                     const QByteArray png = x.run("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"}, &status);
+                     const QByteArray png = x.run(
+                         "xclip", {"-selection", "clipboard", "-t", "image/png", "-o"}, &status);
                      clipboard = QImage::fromData(png, "PNG");
                      return status == 0 && clipboard.size() == QSize(32, 32);
                  }),
@@ -176,7 +183,8 @@ private slots:
         // File > Exit from the keyboard.
         QVERIFY(!x.focusWindow("Glyphbrowser").isEmpty());
         x.run("xdotool", {"key", "--clearmodifiers", "alt+f"});
-        QVERIFY2(waitUntil([&] { return popupAt(x).x() >= 0; }), "Alt+F did not open the File menu");
+        QVERIFY2(waitUntil([&] { return popupAt(x).x() >= 0; }),
+                 "Alt+F did not open the File menu");
         x.run("xdotool", {"key", "--clearmodifiers", "x"});
         QVERIFY2(program.waitForFinished(20000), "the program did not end");
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);

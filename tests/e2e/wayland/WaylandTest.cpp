@@ -6,11 +6,11 @@
 // refused, as on X11; once the box is closed the same close ends the program with status 0 and
 // nothing on standard error.
 
-#include "tests/support/accessibility/AccessibilityBus.h"
 #include "tests/e2e/wayland/Compositor.h"
+#include "tests/support/accessibility/AccessibilityBus.h"
+#include "tests/support/fixtures/IconFixtureBuilder.h"
 #include "tests/support/x11/ScreenPattern.h"
 #include "tests/support/x11/StartedProgram.h"
-#include "tests/support/fixtures/IconFixtureBuilder.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -2,9 +2,9 @@
 // window (_NET_CLOSE_WINDOW, sent with wmctrl) while the About box is open is refused, as on
 // Wayland (e2e_wayland); once the box is closed the same close ends the program with status 0.
 
+#include "tests/support/fixtures/IconFixtureBuilder.h"
 #include "tests/support/x11/StartedProgram.h"
 #include "tests/support/x11/XServer.h"
-#include "tests/support/fixtures/IconFixtureBuilder.h"
 
 #include <QProcess>
 #include <QScopeGuard>
@@ -16,7 +16,8 @@ namespace {
 const QString kAboutTitle = QStringLiteral("バージョン情報");
 
 // Whether the program shows a top-level window titled `title`.
-bool shows(const XServer& x, const QString& title) {
+bool shows(const XServer& x, const QString& title)
+{
     for (const ProgramWindow& window : x.programWindows(QStringLiteral("glyphbrowser")))
         if (window.title == title)
             return true;
@@ -28,8 +29,9 @@ bool shows(const XServer& x, const QString& title) {
 class CloseWhileModalTest : public QObject {
     Q_OBJECT
 
-  private slots:
-    void windowManagersCloseIsRefusedWhileTheAboutBoxIsOpen() {
+private slots:
+    void windowManagersCloseIsRefusedWhileTheAboutBoxIsOpen()
+    {
         XServer x(true);
         QVERIFY2(x.running(), "Xvfb or openbox did not start");
         QTemporaryDir dir;

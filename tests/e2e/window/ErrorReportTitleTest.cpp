@@ -76,8 +76,9 @@ private slots:
         wide.activateWindow();
         wholeTitle_ = titleLettersOf(x_, wide);
         QVERIFY2(!wholeTitle_.isNull(), "no title letters in the wide window's title bar");
-        QVERIFY2(wholeTitle_.width() > 40, qPrintable(QStringLiteral("the whole title is %1 pixels wide")
-                                                          .arg(wholeTitle_.width())));
+        QVERIFY2(wholeTitle_.width() > 40,
+                 qPrintable(
+                     QStringLiteral("the whole title is %1 pixels wide").arg(wholeTitle_.width())));
     }
 
     void wholeTitle_data()
@@ -109,13 +110,14 @@ private slots:
         probe.start(200);
         Application->ShowException(Exception(message));
         QVERIFY2(!letters.isNull(), "the report did not come up framed and active");
-        QVERIFY2(letters == wholeTitle_,
-                 qPrintable(QStringLiteral("a report %1 x %2 shows title letters %3 pixels wide, the "
-                                           "whole title is %4")
-                                .arg(boxSize.width())
-                                .arg(boxSize.height())
-                                .arg(letters.width())
-                                .arg(wholeTitle_.width())));
+        QVERIFY2(
+            letters == wholeTitle_,
+            qPrintable(QStringLiteral("a report %1 x %2 shows title letters %3 pixels wide, the "
+                                      "whole title is %4")
+                           .arg(boxSize.width())
+                           .arg(boxSize.height())
+                           .arg(letters.width())
+                           .arg(wholeTitle_.width())));
     }
 };
 

@@ -3,8 +3,9 @@
 // list, the directory list, the file list, the filter box and both catalogue views, a line darker
 // than the window's background stands on the outermost device pixels that the control's geometry
 // gives it (a side its parents do not show is left out: the filter box's bounds reach one pixel
-// past the left pane). At fractional scales Qt once dropped some of them (the file list's right border, the
-// large view's left one, the small view's right one, the directory list's bottom one at 1.5).
+// past the left pane). At fractional scales Qt once dropped some of them (the file list's right
+// border, the large view's left one, the small view's right one, the directory list's bottom one
+// at 1.5).
 //
 // Each scale runs in a child process of this test (the scale is fixed when Qt starts), which runs
 // the program's real start-up, reads the controls' geometry from the widgets and their pixels from
@@ -35,7 +36,8 @@ QRect devicePixels(const QWidget& control, qreal scale, QPoint clientOrigin)
 {
     const QRect r(control.mapTo(control.window(), QPoint(0, 0)), control.size());
     const int left = qRound(r.x() * scale), top = qRound(r.y() * scale);
-    const int right = qRound((r.x() + r.width()) * scale), bottom = qRound((r.y() + r.height()) * scale);
+    const int right = qRound((r.x() + r.width()) * scale),
+              bottom = qRound((r.y() + r.height()) * scale);
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).translated(clientOrigin);
 }
 
@@ -107,8 +109,9 @@ void printBorders(const XServer& x)
     const qreal scale = Form1->devicePixelRatioF();
     const int background = luminance(Form1->palette().color(QPalette::Window).rgb());
     const int depth = int(std::ceil(scale)) + 1;
-    const QWidget* controls[] = {Form1->DriveComboBox1, Form1->DirectoryListBox1, Form1->FileListBox1,
-                                 Form1->FilterComboBox1, Form1->ListView1,        Form1->ListView2};
+    const QWidget* controls[] = {Form1->DriveComboBox1, Form1->DirectoryListBox1,
+                                 Form1->FileListBox1,   Form1->FilterComboBox1,
+                                 Form1->ListView1,      Form1->ListView2};
     std::printf("scale\t%g\n", scale);
     for (const QWidget* control : controls) {
         const QRect whole(control->mapTo(Form1, QPoint(0, 0)), control->size());
@@ -152,7 +155,7 @@ class FrameLinesTest : public QObject {
     Q_OBJECT
 
     XServer x_{true, QSize(2048, 1536)}; // the window at 2 fits
-    QTemporaryDir folder_; // a small folder for the file browser
+    QTemporaryDir folder_;               // a small folder for the file browser
 
 private slots:
     void initTestCase()
@@ -179,7 +182,8 @@ private slots:
         child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildFlag)});
         QVERIFY2(child.waitForFinished(120000), "the child did not finish");
         const QByteArray errors = child.readAllStandardError();
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, errors.right(3000).constData());
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 errors.right(3000).constData());
 
         QStringList missing;
         int sides = 0;
@@ -190,8 +194,8 @@ private slots:
             if (fields.value(0) == "scale")
                 QCOMPARE(fields.value(1).toDouble(), scale.toDouble());
             if (fields.value(0) == "cut") {
-                qInfo("%s %s: outside what its parents show, not checked", fields.value(1).constData(),
-                      fields.value(2).constData());
+                qInfo("%s %s: outside what its parents show, not checked",
+                      fields.value(1).constData(), fields.value(2).constData());
                 ++sides;
             }
             if (fields.value(0) != "side" || fields.size() != 4)
@@ -201,9 +205,10 @@ private slots:
                 missing << QString::fromLatin1(fields[1] + ' ' + fields[2] + ' ' + fields[3]);
         }
         QCOMPARE(sides, 6 * 4);
-        QVERIFY2(missing.isEmpty(),
-                 qPrintable(QStringLiteral("borders not drawn at %1 (control, side, share drawn): %2")
-                                .arg(scale, missing.join(QStringLiteral("; ")))));
+        QVERIFY2(
+            missing.isEmpty(),
+            qPrintable(QStringLiteral("borders not drawn at %1 (control, side, share drawn): %2")
+                           .arg(scale, missing.join(QStringLiteral("; ")))));
     }
 };
 

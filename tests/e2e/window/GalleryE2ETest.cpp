@@ -15,10 +15,10 @@
 #include "platform/vcl/TDirectoryListBox.h"
 #include "platform/vcl/TFileListBox.h"
 #include "platform/vcl/TStatusBar.h"
-#include "tests/support/x11/ScreenPattern.h"
-#include "tests/support/x11/XServer.h"
 #include "tests/support/fixtures/AttackFixtures.h"
 #include "tests/support/fixtures/IconFixtureBuilder.h"
+#include "tests/support/x11/ScreenPattern.h"
+#include "tests/support/x11/XServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,7 +85,8 @@ fixture::Image drawnIcon(int size, int shape, QColor colour)
         break;
     }
     default:
-        painter.drawPolygon(QPolygonF({QPointF(size / 2.0, box.top()), box.bottomRight(), box.bottomLeft()}));
+        painter.drawPolygon(
+            QPolygonF({QPointF(size / 2.0, box.top()), box.bottomRight(), box.bottomLeft()}));
     }
     painter.setBrush(Qt::white);
     painter.setPen(Qt::NoPen);
@@ -98,7 +99,9 @@ fixture::Image drawnIcon(int size, int shape, QColor colour)
 
 fixture::Group drawnGroup(uint16_t id, int shape, QColor colour)
 {
-    return {id, {drawnIcon(16, shape, colour), drawnIcon(32, shape, colour), drawnIcon(48, shape, colour)}};
+    return {
+        id,
+        {drawnIcon(16, shape, colour), drawnIcon(32, shape, colour), drawnIcon(48, shape, colour)}};
 }
 
 void put(const QString& root, const QString& relative, const std::vector<uint8_t>& bytes)
@@ -112,30 +115,37 @@ void put(const QString& root, const QString& relative, const std::vector<uint8_t
 // the screen. False when a FIFO, a link or the folder's mode cannot be made.
 bool writeGame(const QString& root)
 {
-    const QColor colours[] = {QColor(0x2e, 0x7d, 0xd2), QColor(0xe5, 0x39, 0x35), QColor(0x43, 0xa0, 0x47),
-                              QColor(0xfb, 0x8c, 0x00), QColor(0x8e, 0x24, 0xaa), QColor(0x00, 0x89, 0x7b)};
+    const QColor colours[] = {QColor(0x2e, 0x7d, 0xd2), QColor(0xe5, 0x39, 0x35),
+                              QColor(0x43, 0xa0, 0x47), QColor(0xfb, 0x8c, 0x00),
+                              QColor(0x8e, 0x24, 0xaa), QColor(0x00, 0x89, 0x7b)};
     fixture::Image patterned;
     patterned.pixels = screen_pattern::pattern(48);
     put(root, "app.exe",
-        fixture::buildPe({drawnGroup(1, 0, colours[0]), drawnGroup(2, 1, colours[1]),
-                          {uint16_t(3), {patterned}}, drawnGroup(4, 2, colours[2])})
+        fixture::buildPe({drawnGroup(1, 0, colours[0]),
+                          drawnGroup(2, 1, colours[1]),
+                          {uint16_t(3), {patterned}},
+                          drawnGroup(4, 2, colours[2])})
             .bytes);
     put(root, "bin/lib.dll",
-        fixture::buildPe({drawnGroup(1, 3, colours[3]), drawnGroup(2, 0, colours[4]), drawnGroup(3, 1, colours[5])})
+        fixture::buildPe({drawnGroup(1, 3, colours[3]), drawnGroup(2, 0, colours[4]),
+                          drawnGroup(3, 1, colours[5])})
             .bytes);
-    put(root, "tools/edit.exe", fixture::buildPe({drawnGroup(1, 2, colours[1]), drawnGroup(2, 3, colours[0])}).bytes);
+    put(root, "tools/edit.exe",
+        fixture::buildPe({drawnGroup(1, 2, colours[1]), drawnGroup(2, 3, colours[0])}).bytes);
     put(root, "unpacked/crafted.exe", fixture::attack::groupsSharingPng(5000, 512).bytes);
     put(root, "locked/secret.exe", fixture::buildPe({drawnGroup(1, 0, colours[2])}).bytes);
     put(root, "readme.txt", {'h', 'i', '\n'});
     const QByteArray r8 = QFile::encodeName(root);
-    return ::chmod((r8 + "/locked").constData(), 0) == 0 && ::mkfifo((r8 + "/x.exe").constData(), 0644) == 0
-        && ::symlink("loop.exe", (r8 + "/loop.exe").constData()) == 0
-        && ::symlink("..", (r8 + "/tools/up").constData()) == 0;
+    return ::chmod((r8 + "/locked").constData(), 0) == 0
+           && ::mkfifo((r8 + "/x.exe").constData(), 0644) == 0
+           && ::symlink("loop.exe", (r8 + "/loop.exe").constData()) == 0
+           && ::symlink("..", (r8 + "/tools/up").constData()) == 0;
 }
 
 bool scanEnded(TIconGallery* gallery, const QString& how)
 {
-    return QTest::qWaitFor([&] { return gallery && gallery->CountsLabel1->text().endsWith(how); }, 60000);
+    return QTest::qWaitFor([&] { return gallery && gallery->CountsLabel1->text().endsWith(how); },
+                           60000);
 }
 
 } // namespace
@@ -145,7 +155,8 @@ class GalleryE2ETest : public QObject {
 
 public:
     GalleryE2ETest(const XServer& x, bool written, QString game, QString slow, QString picture)
-        : x_(x), written_(written), game_(std::move(game)), slow_(std::move(slow)), picture_(std::move(picture))
+        : x_(x), written_(written), game_(std::move(game)), slow_(std::move(slow)),
+          picture_(std::move(picture))
     {
     }
 
@@ -183,7 +194,8 @@ private slots:
         QVERIFY(Form1);
         QVERIFY(written_);
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
-        QVERIFY(::access(QFile::encodeName(game_ + "/locked").constData(), R_OK) != 0); // truly unreadable
+        QVERIFY(::access(QFile::encodeName(game_ + "/locked").constData(), R_OK)
+                != 0); // truly unreadable
         Form1->DirectoryListBox1->setDirectory(QFile::encodeName(game_));
     }
 
@@ -194,10 +206,12 @@ private slots:
         xdotool({"key", "--clearmodifiers", "alt+f"});
         QVERIFY(QTest::qWaitFor([] { return Form1->File1->isVisible(); }, 10000));
         xdotool({"key", "--clearmodifiers", "g"});
-        QVERIFY(QTest::qWaitFor([] { return Form1->gallery() && Form1->gallery()->isVisible(); }, 10000));
+        QVERIFY(QTest::qWaitFor([] { return Form1->gallery() && Form1->gallery()->isVisible(); },
+                                10000));
         TIconGallery* gallery = Form1->gallery();
         QVERIFY(QTest::qWaitForWindowExposed(gallery));
-        QVERIFY2(scanEnded(gallery, QStringLiteral("（完了）")), qPrintable(gallery->CountsLabel1->text()));
+        QVERIFY2(scanEnded(gallery, QStringLiteral("（完了）")),
+                 qPrintable(gallery->CountsLabel1->text()));
         // Read: app.exe, bin/lib.dll, tools/edit.exe, unpacked/crafted.exe. Skipped: the locked
         // folder, the FIFO x.exe and the link loop.exe that names itself. Not followed: tools/up.
         QCOMPARE(gallery->CountsLabel1->text(),
@@ -205,7 +219,8 @@ private slots:
         QStringList files;
         for (size_t s = 0; s < gallery->model()->sectionCount(); ++s)
             files << gallery->model()->section(s).text;
-        QCOMPARE(files, QStringList({"app.exe", "bin/lib.dll", "tools/edit.exe", "unpacked/crafted.exe"}));
+        QCOMPARE(files,
+                 QStringList({"app.exe", "bin/lib.dll", "tools/edit.exe", "unpacked/crafted.exe"}));
     }
 
     // Icon 3 of app.exe stands on the screen whole and upright, drawn from its 48 px image.
@@ -217,11 +232,13 @@ private slots:
         gallery->activateWindow();
         QImage screen;
         const QImage pattern = screen_pattern::asImage(screen_pattern::pattern(48));
-        const bool found = QTest::qWaitFor([&] {
-            screen = screenshot();
-            patternAt_ = screen_pattern::find(screen, pattern);
-            return patternAt_.x() >= 0;
-        }, 20000);
+        const bool found = QTest::qWaitFor(
+            [&] {
+                screen = screenshot();
+                patternAt_ = screen_pattern::find(screen, pattern);
+                return patternAt_.x() >= 0;
+            },
+            20000);
         QVERIFY2(found, "icon 3 of app.exe is not on the screen");
         const QRect frame = gallery->frameGeometry();
         QVERIFY(frame.contains(QRect(patternAt_, QSize(48, 48))));
@@ -256,7 +273,8 @@ private slots:
         QVERIFY(gallery && gallery->scanning());
         QVERIFY(QTest::qWaitFor([&] { return gallery->isActiveWindow(); }, 10000));
         xdotool({"key", "Escape"});
-        QVERIFY2(scanEnded(gallery, QStringLiteral("（中止）")), qPrintable(gallery->CountsLabel1->text()));
+        QVERIFY2(scanEnded(gallery, QStringLiteral("（中止）")),
+                 qPrintable(gallery->CountsLabel1->text()));
         QVERIFY(gallery->isVisible());
         QVERIFY2(gallery->counts().read < 16, qPrintable(gallery->CountsLabel1->text()));
         xdotool({"key", "Escape"});
@@ -283,7 +301,8 @@ int runAsNobody(int argc, char** argv)
     if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
         return 1;
     const std::string picture = std::string(home) + "/folder-gallery.png";
-    std::vector<std::string> args = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", self};
+    std::vector<std::string> args = {
+        "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", self};
     for (int i = 1; i < argc; ++i)
         args.emplace_back(argv[i]);
     std::vector<char*> childArgv;
@@ -295,13 +314,14 @@ int runAsNobody(int argc, char** argv)
     setenv("GLYPH_GALLERY_PICTURE", picture.c_str(), 1);
     pid_t pid = 0;
     int status = 1;
-    if (::posix_spawnp(&pid, "setpriv", nullptr, nullptr, childArgv.data(), environ) != 0 ||
-        ::waitpid(pid, &status, 0) != pid) {
+    if (::posix_spawnp(&pid, "setpriv", nullptr, nullptr, childArgv.data(), environ) != 0
+        || ::waitpid(pid, &status, 0) != pid) {
         std::fprintf(stderr, "cannot run the test as nobody through setpriv\n");
         return 1;
     }
     QFile::remove(QStringLiteral(SCREENSHOT_DIR "/folder-gallery.png"));
-    QFile::copy(QString::fromStdString(picture), QStringLiteral(SCREENSHOT_DIR "/folder-gallery.png"));
+    QFile::copy(QString::fromStdString(picture),
+                QStringLiteral(SCREENSHOT_DIR "/folder-gallery.png"));
     QDir(QString::fromLocal8Bit(home)).removeRecursively();
     QDir(QString::fromLocal8Bit(runtime)).removeRecursively();
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
@@ -328,7 +348,8 @@ int main(int argc, char** argv)
     int result = 1;
     glyph::StartupHooks hooks;
     hooks.whenRunning = [&] {
-        const bool written = writeGame(game); // drawn with Qt's painter: once the application exists
+        const bool written =
+            writeGame(game); // drawn with Qt's painter: once the application exists
         const std::vector<uint8_t> crafted = fixture::attack::groupsSharingPng(5000, 512).bytes;
         for (int i = 0; i < 16; ++i)
             put(slow, QStringLiteral("f%1.exe").arg(i), crafted);

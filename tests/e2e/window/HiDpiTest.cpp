@@ -3,10 +3,10 @@
 // 64 px images shows, in each view, the image chosen for the view's size in device pixels; the
 // icon saved as a bitmap and as an icon from each view is the same file at every scale.
 
-#include "tests/support/x11/StartedProgram.h"
-#include "tests/support/x11/XServer.h"
 #include "tests/support/fixtures/IconFixtureBuilder.h"
 #include "tests/support/fixtures/ScaleFixture.h"
+#include "tests/support/x11/StartedProgram.h"
+#include "tests/support/x11/XServer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,8 +27,9 @@ using fixture::scale::colourOf;
 
 bool near(QRgb a, uint32_t b)
 {
-    return std::abs(qRed(a) - int(b >> 16 & 0xFF)) <= 2 && std::abs(qGreen(a) - int(b >> 8 & 0xFF)) <= 2
-        && std::abs(qBlue(a) - int(b & 0xFF)) <= 2;
+    return std::abs(qRed(a) - int(b >> 16 & 0xFF)) <= 2
+           && std::abs(qGreen(a) - int(b >> 8 & 0xFF)) <= 2
+           && std::abs(qBlue(a) - int(b & 0xFF)) <= 2;
 }
 
 // Where the pixels of one image's colour stand on the screen, and how many there are.
@@ -59,7 +60,8 @@ QMap<int, Seen> coloursOnScreen(const QImage& screen)
 // main window. False when none appeared.
 bool focusSaveDialog(const XServer& x)
 {
-    return x.focusDialog(QStringLiteral("glyphbrowser"), QStringLiteral("Glyphbrowser")).has_value();
+    return x.focusDialog(QStringLiteral("glyphbrowser"), QStringLiteral("Glyphbrowser"))
+        .has_value();
 }
 
 // The screen cut to what differs from its bare background (the window with its frame).
@@ -89,11 +91,12 @@ class HiDpiTest : public QObject {
 
     // Right-clicks at the point, picks a command of the context menu by its keys and saves under
     // `name` in the program's folder; the file's bytes once it is whole, else empty.
-    static QByteArray save(const XServer& x, QPoint at, const QStringList& keys, const QString& path,
-                           int size)
+    static QByteArray save(const XServer& x, QPoint at, const QStringList& keys,
+                           const QString& path, int size)
     {
         QFile::remove(path);
-        x.run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "3"});
+        x.run("xdotool",
+              {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "3"});
         if (!waitUntil([&] { return x.popupOpen(QStringLiteral("glyphbrowser")); }, 10000)) {
             qWarning("the context menu did not open");
             return {};
@@ -129,7 +132,8 @@ private slots:
             int smallPixels, smallSource; // the small view's 16 points
         };
         // At 1.5 the small view wants 24 px: no such image, so the nearest larger, 32 px.
-        const Scale scales[] = {{"1", 32, 32, 16, 16}, {"1.5", 48, 48, 24, 32}, {"2", 64, 64, 32, 32}};
+        const Scale scales[] = {
+            {"1", 32, 32, 16, 16}, {"1.5", 48, 48, 24, 32}, {"2", 64, 64, 32, 32}};
         QMap<QString, QByteArray> savedAtOne;
         for (const Scale& scale : scales) {
             const QString factor = QString::fromLatin1(scale.factor);
@@ -155,21 +159,30 @@ private slots:
             seen = coloursOnScreen(screen);
             for (int size : fixture::scale::kSizes) {
                 const Seen& s = seen[size];
-                const QString what = QStringLiteral("the %1 px image %2: %3 pixels in %4 x %5 at %6,%7")
-                                         .arg(size).arg(where).arg(s.count).arg(s.box.width())
-                                         .arg(s.box.height()).arg(s.box.x()).arg(s.box.y());
+                const QString what =
+                    QStringLiteral("the %1 px image %2: %3 pixels in %4 x %5 at %6,%7")
+                        .arg(size)
+                        .arg(where)
+                        .arg(s.count)
+                        .arg(s.box.width())
+                        .arg(s.box.height())
+                        .arg(s.box.x())
+                        .arg(s.box.y());
                 if (size != scale.largeSource && size != scale.smallSource) {
                     QVERIFY2(s.count == 0, qPrintable(what));
                     continue;
                 }
-                const int pixels = size == scale.largeSource ? scale.largePixels : scale.smallPixels;
+                const int pixels =
+                    size == scale.largeSource ? scale.largePixels : scale.smallPixels;
                 // A square of the wanted pixels; at 1.5 an edge may fall between device pixels.
                 QVERIFY2(qAbs(s.box.width() - pixels) <= 1 && qAbs(s.box.height() - pixels) <= 1,
                          qPrintable(what));
-                QVERIFY2(s.count >= (pixels - 2) * (pixels - 2) && s.count <= pixels * pixels, qPrintable(what));
+                QVERIFY2(s.count >= (pixels - 2) * (pixels - 2) && s.count <= pixels * pixels,
+                         qPrintable(what));
             }
             const QRect large = seen[scale.largeSource].box, small = seen[scale.smallSource].box;
-            QVERIFY2(small.left() > large.right(), "the small-icon view stands right of the large-icon view");
+            QVERIFY2(small.left() > large.right(),
+                     "the small-icon view stands right of the large-icon view");
             if (factor == QLatin1String("2"))
                 windowPicture(screen).save(QStringLiteral(SCREENSHOT_DIR "/main-window-200.png"));
 
@@ -189,7 +202,9 @@ private slots:
                 if (factor == QLatin1String("1"))
                     savedAtOne[s.name] = bytes;
                 else
-                    QVERIFY2(bytes == savedAtOne[s.name], qPrintable(QStringLiteral("%1 %2 differs from scale 1").arg(s.name, where)));
+                    QVERIFY2(bytes == savedAtOne[s.name],
+                             qPrintable(
+                                 QStringLiteral("%1 %2 differs from scale 1").arg(s.name, where)));
             }
         }
     }

@@ -5,10 +5,10 @@
 // the selected icon at once. Openbox at times left no window active after the question (about one
 // try in two with Alt+Y, one in six with a click), so the flow is repeated.
 
+#include "tests/support/fixtures/IconFixtureBuilder.h"
 #include "tests/support/x11/ScreenPattern.h"
 #include "tests/support/x11/StartedProgram.h"
 #include "tests/support/x11/XServer.h"
-#include "tests/support/fixtures/IconFixtureBuilder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -38,7 +38,9 @@ bool viewable(const XServer& x, quint64 id)
 
 QString titleOf(const XServer& x, quint64 id)
 {
-    return QString::fromUtf8(x.run(QStringLiteral("xdotool"), {"getwindowname", QString::number(id)})).trimmed();
+    return QString::fromUtf8(
+               x.run(QStringLiteral("xdotool"), {"getwindowname", QString::number(id)}))
+        .trimmed();
 }
 
 // A window's client area on the screen.
@@ -77,7 +79,8 @@ bool setClipboardText(const XServer& x, const QString& file)
 QImage clipboardImage(const XServer& x)
 {
     int status = -1;
-    const QByteArray png = x.run(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", "image/png", "-o"}, &status);
+    const QByteArray png = x.run(QStringLiteral("xclip"),
+                                 {"-selection", "clipboard", "-t", "image/png", "-o"}, &status);
     return status == 0 ? QImage::fromData(png, "PNG") : QImage();
 }
 
@@ -97,7 +100,8 @@ private slots:
         large.pixels = pattern(32);
         small.pixels = pattern(16);
         const QString file = dir.filePath("pattern.exe");
-        fixture::writeFile(file.toStdString(), fixture::buildPe({fixture::Group{uint16_t(1), {large, small}}}).bytes);
+        fixture::writeFile(file.toStdString(),
+                           fixture::buildPe({fixture::Group{uint16_t(1), {large, small}}}).bytes);
         const QString target = dir.filePath("1.ico"); // the proposed name, already there
         const QString clipText = dir.filePath("clip.txt");
         QFile text(clipText);
@@ -118,7 +122,8 @@ private slots:
         QPoint at(-1, -1);
         QVERIFY2(waitUntil([&] { return (at = find(x.screenshot(), icon)).x() >= 0; }),
                  "the 32 x 32 icon is not on the screen");
-        x.run("xdotool", {"mousemove", QString::number(at.x() + 16), QString::number(at.y() + 16), "click", "1"});
+        x.run("xdotool", {"mousemove", QString::number(at.x() + 16), QString::number(at.y() + 16),
+                          "click", "1"});
 
         struct Answer {
             const char* how;
@@ -128,13 +133,15 @@ private slots:
         for (const Answer answer : {Answer{"Alt+Y", 10}, Answer{"click", 6}}) {
             for (int time = 1; time <= answer.times; ++time) {
                 ++round;
-                const QString where = QStringLiteral("round %1 (%2 %3)").arg(round).arg(answer.how).arg(time);
+                const QString where =
+                    QStringLiteral("round %1 (%2 %3)").arg(round).arg(answer.how).arg(time);
                 QFile old(target);
                 QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old bytes") == 9);
                 old.close();
                 QVERIFY(setClipboardText(x, clipText));
 
-                // File > Save as Icon, then Save: the proposed name is taken, so the question comes.
+                // File > Save as Icon, then Save: the proposed name is taken, so the question
+                // comes.
                 x.run("xdotool", {"key", "--clearmodifiers", "alt+f"});
                 QTest::qWait(300);
                 x.run("xdotool", {"key", "i"});
@@ -149,7 +156,8 @@ private slots:
                 quint64 question = 0;
                 QVERIFY2(waitUntil([&] {
                              question = activeWindow(x);
-                             return question != 0 && question != dialog && question != main && viewable(x, question);
+                             return question != 0 && question != dialog && question != main
+                                    && viewable(x, question);
                          }),
                          qPrintable(where + ": the overwrite question did not come up active"));
                 QTest::qWait(300);
@@ -157,21 +165,27 @@ private slots:
                 if (qstrcmp(answer.how, "click") == 0) {
                     const QPoint yes = yesButton(x.screenshot(), clientArea(x, question));
                     QVERIFY2(yes.x() >= 0, qPrintable(where + ": no はい button in the question"));
-                    x.run("xdotool", {"mousemove", QString::number(yes.x()), QString::number(yes.y()), "click", "1"});
+                    x.run("xdotool", {"mousemove", QString::number(yes.x()),
+                                      QString::number(yes.y()), "click", "1"});
                 } else {
                     x.run("xdotool", {"key", "--clearmodifiers", "alt+y"});
                 }
 
-                QVERIFY2(waitUntil([&] {
-                             return !viewable(x, question) && !viewable(x, dialog) && QFileInfo(target).size() == 766;
-                         }),
-                         qPrintable(where + ": the question and the dialog did not close over a written file"));
+                QVERIFY2(
+                    waitUntil([&] {
+                        return !viewable(x, question) && !viewable(x, dialog)
+                               && QFileInfo(target).size() == 766;
+                    }),
+                    qPrintable(
+                        where + ": the question and the dialog did not close over a written file"));
                 quint64 active = 0;
                 QVERIFY2(waitUntil([&] { return (active = activeWindow(x)) == main; }, 3000),
-                         qPrintable(QStringLiteral("%1: the active window is 0x%2 (%3), not the main window")
+                         qPrintable(QStringLiteral(
+                                        "%1: the active window is 0x%2 (%3), not the main window")
                                         .arg(where)
                                         .arg(active, 0, 16)
-                                        .arg(viewable(x, active) ? titleOf(x, active) : QStringLiteral("none shown"))));
+                                        .arg(viewable(x, active) ? titleOf(x, active)
+                                                                 : QStringLiteral("none shown"))));
                 // The keys reach the focused control: the view, whose selected icon Ctrl+C copies.
                 x.run("xdotool", {"key", "--clearmodifiers", "ctrl+c"});
                 QVERIFY2(waitUntil([&] { return clipboardImage(x).size() == QSize(32, 32); }, 5000),

@@ -5,9 +5,9 @@
 // window shows its controls) struck in most runs, not all. CI runs as root: the program drops to
 // `nobody`, and the test fails when it cannot.
 
-#include "tests/support/x11/XServer.h"
 #include "tests/support/fixtures/IconFixtureBuilder.h"
 #include "tests/support/fixtures/NobodyWorkspace.h"
+#include "tests/support/x11/XServer.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -33,8 +33,10 @@ QStringList windows(const XServer& x)
     for (const QByteArray& id : ids) {
         if (id.trimmed().isEmpty())
             continue;
-        const QByteArray type = x.run("xprop", {"-id", QString::fromLatin1(id.trimmed()), "_NET_WM_WINDOW_TYPE"});
-        kinds << (type.contains("_NET_WM_WINDOW_TYPE_DIALOG") ? QStringLiteral("dialog") : QStringLiteral("normal"));
+        const QByteArray type =
+            x.run("xprop", {"-id", QString::fromLatin1(id.trimmed()), "_NET_WM_WINDOW_TYPE"});
+        kinds << (type.contains("_NET_WM_WINDOW_TYPE_DIALOG") ? QStringLiteral("dialog")
+                                                              : QStringLiteral("normal"));
     }
     return kinds;
 }
@@ -42,7 +44,10 @@ QStringList windows(const XServer& x)
 QString windowId(const XServer& x)
 {
     return QString::fromLatin1(
-        x.run("xdotool", {"search", "--onlyvisible", "--name", "^Glyphbrowser$"}).split('\n').first().trimmed());
+        x.run("xdotool", {"search", "--onlyvisible", "--name", "^Glyphbrowser$"})
+            .split('\n')
+            .first()
+            .trimmed());
 }
 
 } // namespace
@@ -74,7 +79,8 @@ private slots:
             QProcess p;
             p.setProcessEnvironment(env);
             p.setWorkingDirectory(base.filePath("locked"));
-            p.start(fixture::kAsNobody.front(), fixture::kAsNobody.mid(1) + QStringList{program, "prog.exe"});
+            p.start(fixture::kAsNobody.front(),
+                    fixture::kAsNobody.mid(1) + QStringList{program, "prog.exe"});
             QVERIFY(p.waitForStarted());
 
             // The report comes up alone: the main window is not on the screen yet.
@@ -91,11 +97,12 @@ private slots:
                                     .arg(run)
                                     .arg(p.state() == QProcess::Running ? "running" : "ended")));
             QTest::qWait(1500);
-            QVERIFY2(p.state() == QProcess::Running,
-                     qPrintable(QStringLiteral("run %1: the program ended (status %2, %3)")
-                                    .arg(run)
-                                    .arg(p.exitCode())
-                                    .arg(p.exitStatus() == QProcess::CrashExit ? "crashed" : "exited")));
+            QVERIFY2(
+                p.state() == QProcess::Running,
+                qPrintable(QStringLiteral("run %1: the program ended (status %2, %3)")
+                               .arg(run)
+                               .arg(p.exitCode())
+                               .arg(p.exitStatus() == QProcess::CrashExit ? "crashed" : "exited")));
 
             // File > Exit ends it normally.
             x.run("xdotool", {"windowactivate", "--sync", windowId(x)});

@@ -9,8 +9,8 @@
 #include "app/Startup.h"
 #include "forms/about/About.h"
 #include "forms/main/Main.h"
-#include "tests/support/x11/XServer.h"
 #include "tests/support/forms/LayoutChecks.h"
+#include "tests/support/x11/XServer.h"
 
 #include <QDir>
 #include <QProcess>
@@ -33,7 +33,8 @@ QRect frameOf(const XServer& x, const QWidget& window)
     const QString info = QString::fromLatin1(x.run("xwininfo", {"-id", id}));
     const auto field = [&](const char* name) {
         const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral("%1:\\s*(-?\\d+)").arg(QLatin1String(name))).match(info);
+            QRegularExpression(QStringLiteral("%1:\\s*(-?\\d+)").arg(QLatin1String(name)))
+                .match(info);
         return m.hasMatch() ? m.captured(1).toInt() : -1;
     };
     const QString extents = QString::fromLatin1(x.run("xprop", {"-id", id, "_NET_FRAME_EXTENTS"}));
@@ -122,10 +123,12 @@ private slots:
     void mainWindowFrameIsCentred()
     {
         QRect frame;
-        const bool centred = QTest::qWaitFor([&] {
-            frame = frameOf(x_, *Form1);
-            return frame.topLeft() == centredOnScreen(frame);
-        }, 5000);
+        const bool centred = QTest::qWaitFor(
+            [&] {
+                frame = frameOf(x_, *Form1);
+                return frame.topLeft() == centredOnScreen(frame);
+            },
+            5000);
         QVERIFY2(centred, qPrintable(QStringLiteral("frame %1 on a %2 x %3 screen")
                                          .arg(text(frame))
                                          .arg(kScreen.width())
@@ -138,10 +141,12 @@ private slots:
         AboutBox->show(); // the placement of About1Click's modal showing, without its own loop
         QVERIFY(QTest::qWaitForWindowExposed(AboutBox));
         QRect frame;
-        const bool centred = QTest::qWaitFor([&] {
-            frame = frameOf(x_, *AboutBox);
-            return !frame.isEmpty() && frame.topLeft() == centredOnScreen(frame);
-        }, 5000);
+        const bool centred = QTest::qWaitFor(
+            [&] {
+                frame = frameOf(x_, *AboutBox);
+                return !frame.isEmpty() && frame.topLeft() == centredOnScreen(frame);
+            },
+            5000);
         AboutBox->close();
         QVERIFY2(centred, qPrintable(QStringLiteral("About box frame %1").arg(text(frame))));
         QVERIFY(frame.height() > AboutBox->height());
@@ -155,13 +160,15 @@ private slots:
         const QSize normal = Form1->size();
 
         doubleClickTitle();
-        QVERIFY2(QTest::qWaitFor([] { return Form1->isMaximized(); }, 5000), "openbox did not maximise");
+        QVERIFY2(QTest::qWaitFor([] { return Form1->isMaximized(); }, 5000),
+                 "openbox did not maximise");
         QVERIFY(QTest::qWaitFor([&] { return frameOf(x_, *Form1).size() == kScreen; }, 5000));
         QVERIFY2(layoutHolds(), qPrintable(layout_checks::check(*Form1).join('\n')));
 
         doubleClickTitle();
-        QVERIFY2(QTest::qWaitFor([&] { return !Form1->isMaximized() && Form1->size() == normal; }, 5000),
-                 "openbox did not restore the window");
+        QVERIFY2(
+            QTest::qWaitFor([&] { return !Form1->isMaximized() && Form1->size() == normal; }, 5000),
+            "openbox did not restore the window");
         QVERIFY2(layoutHolds(), qPrintable(layout_checks::check(*Form1).join('\n')));
 
         xtool({"windowsize", "--sync", QString::number(Form1->winId()), "900", "700"});
@@ -181,19 +188,41 @@ private slots:
             return QPoint(x < 0 ? c.x() : x, y < 0 ? c.y() : y);
         };
         const QList<std::pair<QString, std::function<Drag()>>> drags = {
-            {"Splitter3 right", [&] { return Drag{Form1->Splitter3, at(Form1->Splitter3, right, -1), Form1->ListView1}; }},
-            {"Splitter3 left", [&] { return Drag{Form1->Splitter3, at(Form1->Splitter3, 0, -1), Form1->Panel1}; }},
-            {"Splitter1 left", [&] { return Drag{Form1->Splitter1, at(Form1->Splitter1, 0, -1), Form1->ListView1}; }},
-            {"Splitter1 right", [&] { return Drag{Form1->Splitter1, at(Form1->Splitter1, right, -1), Form1->ListView2}; }},
-            {"Splitter2 down", [&] { return Drag{Form1->Splitter2, at(Form1->Splitter2, -1, bottom), Form1->FileListBox1}; }},
-            {"Splitter2 up", [&] { return Drag{Form1->Splitter2, at(Form1->Splitter2, -1, 0), Form1->DirectoryListBox1}; }},
+            {"Splitter3 right",
+             [&] {
+                 return Drag{Form1->Splitter3, at(Form1->Splitter3, right, -1), Form1->ListView1};
+             }},
+            {"Splitter3 left",
+             [&] {
+                 return Drag{Form1->Splitter3, at(Form1->Splitter3, 0, -1), Form1->Panel1};
+             }},
+            {"Splitter1 left",
+             [&] {
+                 return Drag{Form1->Splitter1, at(Form1->Splitter1, 0, -1), Form1->ListView1};
+             }},
+            {"Splitter1 right",
+             [&] {
+                 return Drag{Form1->Splitter1, at(Form1->Splitter1, right, -1), Form1->ListView2};
+             }},
+            {"Splitter2 down",
+             [&] {
+                 return Drag{Form1->Splitter2, at(Form1->Splitter2, -1, bottom),
+                             Form1->FileListBox1};
+             }},
+            {"Splitter2 up",
+             [&] {
+                 return Drag{Form1->Splitter2, at(Form1->Splitter2, -1, 0),
+                             Form1->DirectoryListBox1};
+             }},
         };
         const QRect frame = frameOf(x_, *Form1);
         for (const auto& [name, make] : drags) {
             const Drag d = make();
             dragTo(d.bar, d.to);
             const bool vertical = d.bar == Form1->Splitter2;
-            const auto extent = [&] { return vertical ? d.keepsMinimum->height() : d.keepsMinimum->width(); };
+            const auto extent = [&] {
+                return vertical ? d.keepsMinimum->height() : d.keepsMinimum->width();
+            };
             QVERIFY2(QTest::qWaitFor([&] { return extent() == d.bar->MinSize(); }, 3000),
                      qPrintable(QStringLiteral("%1: %2 is %3, not %4")
                                     .arg(name, d.keepsMinimum->objectName())
@@ -205,7 +234,8 @@ private slots:
                                     .arg(Form1->width())
                                     .arg(Form1->height())));
             QCOMPARE(frameOf(x_, *Form1), frame);
-            QVERIFY2(layoutHolds(), qPrintable(name + ": " + layout_checks::check(*Form1).join('\n')));
+            QVERIFY2(layoutHolds(),
+                     qPrintable(name + ": " + layout_checks::check(*Form1).join('\n')));
         }
     }
 };

@@ -50,8 +50,9 @@ QPoint centredFramePosition(const QWidget& window)
 {
     const QRect screen = window.screen()->geometry();
     const QSize frame = window.frameGeometry().size();
-    return screen.topLeft() + QPoint(std::max(0, (screen.width() - frame.width()) / 2),
-                                     std::max(0, (screen.height() - frame.height()) / 2));
+    return screen.topLeft()
+           + QPoint(std::max(0, (screen.width() - frame.width()) / 2),
+                    std::max(0, (screen.height() - frame.height()) / 2));
 }
 
 // A main window with two line edits; the second one has the focus.
@@ -91,8 +92,9 @@ private slots:
         QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
         QVERIFY(flags.testFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint
                                 | Qt::WindowCloseButtonHint));
-        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
-                           | Qt::WindowContextHelpButtonHint)));
+        QVERIFY(!(flags
+                  & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
+                     | Qt::WindowContextHelpButtonHint)));
         QCOMPARE(about.palette().color(QPalette::Window),
                  QApplication::palette().color(QPalette::Window));
         QVERIFY(about.Button1->isDefault());
@@ -105,6 +107,7 @@ private slots:
     // Controls with fixed bounds, and labels that size themselves to their text at their place.
     void control_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("bounds"); // an empty size: the control's size hint
         QTest::addColumn<QString>("text");
@@ -120,6 +123,7 @@ private slots:
                                  << QStringLiteral("ＭＳ Ｐゴシック") << 12;
         QTest::newRow("Panel1") << "Panel1" << QRect(13, 68, 247, 2) << QString() << QString() << 0;
         QTest::newRow("Image1") << "Image1" << QRect(16, 12, 32, 32) << QString() << QString() << 0;
+        // clang-format on
     }
     void control()
     {
@@ -129,10 +133,10 @@ private slots:
         QFETCH(QString, family);
         QFETCH(int, pixels);
         TAboutBox about;
-        const QHash<QString, QWidget*> members{
-            {"Label1", about.Label1}, {"Label2", about.Label2},   {"Label3", about.Label3},
-            {"Label4", about.Label4}, {"Button1", about.Button1}, {"Panel1", about.Panel1},
-            {"Image1", about.Image1}};
+        const QHash<QString, QWidget*> members{{"Label1", about.Label1},   {"Label2", about.Label2},
+                                               {"Label3", about.Label3},   {"Label4", about.Label4},
+                                               {"Button1", about.Button1}, {"Panel1", about.Panel1},
+                                               {"Image1", about.Image1}};
         QWidget* control = members.value(name);
         QVERIFY(control);
         QCOMPARE(control->objectName(), name);
@@ -162,7 +166,8 @@ private slots:
     void pictureIsTheProgramIcon()
     {
         TAboutBox about;
-        const QImage shown = about.Image1->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage shown =
+            about.Image1->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
         const QImage icon = glyph::mainIconImage();
         QVERIFY(!icon.isNull());
         QCOMPARE(shown, icon);

@@ -8,9 +8,9 @@
 #include "tests/support/forms/FormHarness.h"
 #include "tests/support/forms/SaveDialogScript.h"
 
+#include "core/PngOutput.h"
 #include "forms/details/IconDetails.h"
 #include "platform/shell/ArgbImage.h"
-#include "core/PngOutput.h"
 #include "platform/vcl/TSaveDialog.h"
 
 #include <QClipboard>
@@ -48,7 +48,10 @@ private:
     QTemporaryDir dir_;
     QByteArray file_;
 
-    glyph::IconLocation icon(size_t k) const { return {file_, k, glyph::FileIdentity::of(file_.constData())}; }
+    glyph::IconLocation icon(size_t k) const
+    {
+        return {file_, k, glyph::FileIdentity::of(file_.constData())};
+    }
 
 private slots:
     void initTestCase()
@@ -59,6 +62,7 @@ private slots:
 
     void rows_data()
     {
+        // clang-format off
         QTest::addColumn<int>("icon");
         QTest::addColumn<int>("row");
         QTest::addColumn<QStringList>("texts"); // number, (picture), size, colours, format, bytes, shown, remark
@@ -78,6 +82,7 @@ private slots:
         QTest::newRow("no image") << 0 << 9 << QStringList{"10", "", "-", "-", "-", "80", "", "表示できません: 対応していない画像形式です"};
         QTest::newRow("icon 2, shown at 32") << 1 << 0 << QStringList{"1", "", "32 × 32", "32 ビット", "ビットマップ", bytes(details_fixture::secondIcon()[0]), "32 × 32", ""};
         QTest::newRow("icon 2, 8-bit, shown at 16") << 1 << 1 << QStringList{"2", "", "16 × 16", "8 ビット", "ビットマップ", bytes(details_fixture::secondIcon()[1]), "16 × 16", ""};
+        // clang-format on
     }
 
     void rows()
@@ -103,14 +108,17 @@ private slots:
     {
         glyph::IconDetailsWindow first(icon(0), nullptr);
         QCOMPARE(first.windowTitle(), QStringLiteral("アイコンの詳細 - icons-1"));
-        QCOMPARE(first.Summary->text(), QStringLiteral("icons.exe のアイコン 1 (グループ #1): 10 個のイメージ"));
+        QCOMPARE(first.Summary->text(),
+                 QStringLiteral("icons.exe のアイコン 1 (グループ #1): 10 個のイメージ"));
         glyph::IconDetailsWindow third(icon(2), nullptr);
-        QCOMPARE(third.Summary->text(), QStringLiteral("icons.exe のアイコン 3 (グループ #3): 1 個のイメージ"));
-        QCOMPARE(rowTexts(third, 0).last(), QStringLiteral("表示できません: 対応していない画像形式です"));
+        QCOMPARE(third.Summary->text(),
+                 QStringLiteral("icons.exe のアイコン 3 (グループ #3): 1 個のイメージ"));
+        QCOMPARE(rowTexts(third, 0).last(),
+                 QStringLiteral("表示できません: 対応していない画像形式です"));
     }
 
-    // The 48 px bitmap's (image 7's) top-left quarter is transparent: there the picture shows the background,
-    // elsewhere the image.
+    // The 48 px bitmap's (image 7's) top-left quarter is transparent: there the picture shows the
+    // background, elsewhere the image.
     void backgrounds_data()
     {
         QTest::addColumn<int>("choice");
@@ -187,7 +195,8 @@ private slots:
         QGuiApplication::clipboard()->clear();
         window.CopyImage->click();
         const QImage expected = glyph::toQImage(*window.images()[6].pixels, QImage::Format_ARGB32);
-        QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_ARGB32), expected);
+        QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_ARGB32),
+                 expected);
 
         window.Images->selectRow(1);
         QGuiApplication::clipboard()->clear();

@@ -9,11 +9,11 @@
 #include "platform/vcl/TDirectoryListBox.h"
 #include "platform/vcl/TFileListBox.h"
 #include "platform/vcl/TStatusBar.h"
-#include "tests/support/tools/ToolRun.h"
 #include "tests/support/fixtures/AttackFixtures.h"
 #include "tests/support/forms/FormHarness.h"
 #include "tests/support/forms/SaveDialogScript.h"
 #include "tests/support/icons/IconTestSupport.h"
+#include "tests/support/tools/ToolRun.h"
 
 #include <QMenu>
 #include <QProcess>
@@ -58,10 +58,13 @@ QString put(const QString& root, const QString& relative, const std::vector<uint
 // Waits until the gallery's scan has ended and its last files are shown.
 bool waitDone(TIconGallery* gallery, int timeoutMs = 30000)
 {
-    return QTest::qWaitFor([&] {
-        const QString text = gallery->CountsLabel1->text();
-        return text.contains(QStringLiteral("（完了）")) || text.contains(QStringLiteral("（中止）"));
-    }, timeoutMs);
+    return QTest::qWaitFor(
+        [&] {
+            const QString text = gallery->CountsLabel1->text();
+            return text.contains(QStringLiteral("（完了）"))
+                   || text.contains(QStringLiteral("（中止）"));
+        },
+        timeoutMs);
 }
 
 QStringList sectionTexts(const glyph::IconGalleryModel& model)
@@ -135,12 +138,14 @@ private slots:
         QVERIFY(gallery && gallery->isVisible());
         QCOMPARE(gallery->folder(), QFile::encodeName(tree_.path()));
         QVERIFY(gallery->parentWidget() == form_.get());
-        QCOMPARE(gallery->windowTitle(), QStringLiteral("フォルダのアイコン一覧 - ") + tree_.path());
+        QCOMPARE(gallery->windowTitle(),
+                 QStringLiteral("フォルダのアイコン一覧 - ") + tree_.path());
         QVERIFY(waitDone(gallery));
     }
 
     void counts_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("mask"); // the file list's
         QTest::addColumn<bool>("subfolders");
         QTest::addColumn<int>("read");
@@ -157,6 +162,7 @@ private slots:
         QTest::newRow("*.dll, subfolders") << "*.dll" << true << 2 << 3 << 0 << QStringList({"sub/two.dll:3"});
         QTest::newRow("*.*, this folder")
             << "*.*" << false << 5 << 5003 << 2 << QStringList({"crafted.exe:5000", "pic.ico:1", "top.exe:2"});
+        // clang-format on
     }
 
     void counts()
@@ -218,7 +224,8 @@ private slots:
             QVERIFY(gallery->isVisible()); // the first Escape stops, the window stays
         } else {
             gallery->close();
-            QVERIFY(QTest::qWaitFor([&] { return gallery.isNull(); }, 30000)); // gone, its threads ended
+            QVERIFY(QTest::qWaitFor([&] { return gallery.isNull(); },
+                                    30000)); // gone, its threads ended
             return;
         }
         QVERIFY(waitDone(gallery));
@@ -227,18 +234,21 @@ private slots:
         QVERIFY(!gallery->StopButton1->isEnabled());
         if (how == "escape") {
             QTest::keyClick(gallery->GalleryView1, Qt::Key_Escape);
-            QVERIFY(QTest::qWaitFor([&] { return gallery.isNull(); }, 5000)); // the second closes it
+            QVERIFY(
+                QTest::qWaitFor([&] { return gallery.isNull(); }, 5000)); // the second closes it
         }
     }
 
     void showInMainWindow_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("maskAfter"); // the file list's mask when the icon is shown
         QTest::newRow("Enter") << "enter" << "*.exe;*.dll";
         QTest::newRow("double click") << "double" << "*.exe;*.dll";
         QTest::newRow("context menu") << "menu" << "*.exe;*.dll";
         QTest::newRow("a file the file list no longer shows") << "enter" << "*.exe";
+        // clang-format on
     }
 
     // The icon's file is shown in the main window as if the user had walked to it: the folder
@@ -262,7 +272,8 @@ private slots:
         if (how == "enter") {
             QTest::keyClick(view, Qt::Key_Return);
         } else if (how == "double") {
-            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->cellRect(position).center());
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
+                               view->cellRect(position).center());
         } else {
             gallery->ShowInMainWindow1->trigger();
         }
@@ -288,7 +299,8 @@ private slots:
         glyph::IconGalleryView* view = gallery->GalleryView1;
         const glyph::IconGalleryView::Position first{&gallery->model()->section(0), 0};
         QPoint asked;
-        connect(view, &glyph::IconGalleryView::contextMenuRequested, this, [&](QPoint at) { asked = at; });
+        connect(view, &glyph::IconGalleryView::contextMenuRequested, this,
+                [&](QPoint at) { asked = at; });
         // The right button makes the icon under it current and asks there.
         const QPoint at = view->cellRect(first).center();
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
@@ -302,6 +314,7 @@ private slots:
 
     void saveFromTheContextMenu_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("command");
         QTest::addColumn<bool>("replaced"); // the file replaced since the scan
         QTest::addColumn<QString>("proposed");
@@ -311,6 +324,7 @@ private slots:
         QTest::newRow("original icon") << "SaveOriginal1" << false << "two-3.ico" << "--ico" << "3.ico";
         QTest::newRow("PNG of a file replaced since") << "SaveAsPng1" << true << "two-3.png" << "" << "";
         QTest::newRow("original icon of a file replaced since") << "SaveOriginal1" << true << "two-3.ico" << "" << "";
+        // clang-format on
     }
 
     // The main window's commands for the icon as the file holds it, on the gallery's current
@@ -332,7 +346,8 @@ private slots:
         TIconGallery* gallery = form_->gallery();
         QVERIFY(waitDone(gallery));
         QCOMPARE(gallery->PopupMenu1->actions(),
-                 (QList<QAction*>{gallery->ShowInMainWindow1, gallery->N1, gallery->SaveAsPng1, gallery->SaveOriginal1}));
+                 (QList<QAction*>{gallery->ShowInMainWindow1, gallery->N1, gallery->SaveAsPng1,
+                                  gallery->SaveOriginal1}));
         QCOMPARE(gallery->SaveAsPng1->text(), QStringLiteral("PNGとして保存(&P)..."));
         QCOMPARE(gallery->SaveOriginal1->text(), QStringLiteral("元のアイコンを保存(&O)..."));
         gallery->GalleryView1->setCurrent({&gallery->model()->section(0), 2});
@@ -342,7 +357,8 @@ private slots:
         }
         QVERIFY(QDir::setCurrent(target.path())); // where the dialog opens
         harness::Reports reports;
-        const harness::Seen seen = harness::run(gallery->findChild<QAction*>(command), harness::Script{});
+        const harness::Seen seen =
+            harness::run(gallery->findChild<QAction*>(command), harness::Script{});
         QVERIFY2(seen.error.isEmpty(), qPrintable(seen.error));
         QCOMPARE(seen.proposed, proposed);
         QCOMPARE(seen.directory, target.path());
@@ -422,7 +438,8 @@ private slots:
             size_t n = 0;
             for (size_t s = 0; s < model.sectionCount(); ++s)
                 for (size_t k = 0; k < model.section(s).icons.size(); ++k)
-                    n += view->cellRect({&model.section(s), k}).intersects(view->viewport()->rect());
+                    n +=
+                        view->cellRect({&model.section(s), k}).intersects(view->viewport()->rect());
             return n;
         };
         const auto held = [&] {
@@ -508,7 +525,8 @@ private slots:
             first.push_back(file(name, 12));
         model.add(std::move(first));
         const glyph::IconGalleryView::Position d{&model.section(1), 0};
-        view.verticalScrollBar()->setValue(view.verticalScrollBar()->value() + view.cellRect(d).top());
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->value()
+                                           + view.cellRect(d).top());
         const QRect before = view.cellRect(d);
         std::vector<glyph::ScannedFile> more;
         more.push_back(file("a", 30));
@@ -534,7 +552,8 @@ private slots:
         QVERIFY(::chmod(QFile::encodeName(root + "/closed").constData(), 0700) == 0);
         QVERIFY(::chmod(QFile::encodeName(secret).constData(), 0600) == 0);
         QProcess probe;
-        probe.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", GALLERY_SCAN_PROBE, root});
+        probe.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                GALLERY_SCAN_PROBE, root});
         QVERIFY(probe.waitForFinished(30000));
         QVERIFY2(probe.exitCode() == 0, probe.readAllStandardError().constData());
         // found, read, icons, skipped

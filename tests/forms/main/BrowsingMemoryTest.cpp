@@ -71,8 +71,8 @@ std::vector<uint8_t> peOfGroups(int groups, bool png, uint32_t seed)
 
 // What the window holds, read after the same file has been loaded and painted.
 struct Held {
-    int large = 0;   // ImageList1's pixmaps in Qt's pixmap cache
-    int small = 0;   // ImageList2's
+    int large = 0;    // ImageList1's pixmaps in Qt's pixmap cache
+    int small = 0;    // ImageList2's
     int cacheMiB = 0; // everything in Qt's pixmap cache (MiB, rounded up)
     long handles = 0; // icon handles alive
     size_t heap = 0;  // live heap bytes

@@ -24,7 +24,8 @@ struct Outcome {
 
 // Presses and releases `button` at `at` in the view's viewport. Whatever popup opens is looked at
 // from inside its own event loop, `inside` runs there, and a popup still open is then closed.
-Outcome click(TListView* view, Qt::MouseButton button, QPoint at, const std::function<void()>& inside = {})
+Outcome click(TListView* view, Qt::MouseButton button, QPoint at,
+              const std::function<void()>& inside = {})
 {
     Outcome outcome;
     QTimer::singleShot(0, view, [&] {
@@ -42,7 +43,8 @@ Outcome click(TListView* view, Qt::MouseButton button, QPoint at, const std::fun
     });
     QTest::mousePress(view->viewport(), button, Qt::NoModifier, at);
     QTest::mouseRelease(view->viewport(), button, Qt::NoModifier, at);
-    (void)QTest::qWaitFor([&] { return outcome.checked; }, 2000); // the caller checks outcome.checked
+    (void)QTest::qWaitFor([&] { return outcome.checked; },
+                          2000); // the caller checks outcome.checked
     return outcome;
 }
 
@@ -70,6 +72,7 @@ private slots:
 
     void release_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("view");
         QTest::addColumn<int>("button");
         QTest::addColumn<int>("item");        // under the pointer; -1: empty space
@@ -88,6 +91,7 @@ private slots:
         QTest::newRow("left on an item, small view") << "ListView2" << left << 1 << 0 << 1 << false;
         QTest::newRow("middle on a selected item") << "ListView1" << middle << 1 << 1 << 1 << false;
         QTest::newRow("middle, small view") << "ListView2" << middle << 0 << 0 << 0 << false;
+        // clang-format on
     }
 
     void release()
@@ -130,6 +134,7 @@ private slots:
     // other view had the focus and a selection of its own.
     void copyActsOnTheViewUnderThePointer_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("view");
         QTest::addColumn<int>("item");        // right-clicked; -1: empty space
         QTest::addColumn<int>("selected");    // that view's selection before
@@ -139,6 +144,7 @@ private slots:
         QTest::newRow("small view") << "ListView2" << 2 << -1 << 2 << 16;
         QTest::newRow("small view, empty space, own selection") << "ListView2" << -1 << 0 << 0 << 16;
         QTest::newRow("large view, empty space, own selection") << "ListView1" << -1 << 2 << 2 << 32;
+        // clang-format on
     }
 
     void copyActsOnTheViewUnderThePointer()
@@ -171,7 +177,8 @@ private slots:
         QVERIFY(copyEnabled);
         const QImage image = QGuiApplication::clipboard()->image();
         QCOMPARE(image.size(), QSize(size, size));
-        QCOMPARE(image.convertToFormat(QImage::Format_RGB32), harness::expectedBitmap(copied, size));
+        QCOMPARE(image.convertToFormat(QImage::Format_RGB32),
+                 harness::expectedBitmap(copied, size));
         QCOMPARE(form.ActiveControl(), target);
     }
 
@@ -192,8 +199,9 @@ private slots:
         QVERIFY(!form.isActiveWindow());
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
 
-        const Outcome outcome = click(form.ListView2, Qt::RightButton, itemCentre(form.ListView2, 2),
-                                      [] { harness::key(Qt::Key_C); });
+        const Outcome outcome =
+            click(form.ListView2, Qt::RightButton, itemCentre(form.ListView2, 2),
+                  [] { harness::key(Qt::Key_C); });
         QCOMPARE(outcome.popup, form.PopupMenu1);
         QCOMPARE(form.ActiveControl(), form.ListView2);
         const QImage image = QGuiApplication::clipboard()->image();

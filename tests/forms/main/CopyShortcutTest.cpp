@@ -57,7 +57,8 @@ QString clipboardState()
     if (image.isNull())
         return QStringLiteral("text: ") + data->text();
     for (int k = 0; k < 3; ++k)
-        if (image.convertToFormat(QImage::Format_RGB32) == harness::expectedBitmap(k, image.width()))
+        if (image.convertToFormat(QImage::Format_RGB32)
+            == harness::expectedBitmap(k, image.width()))
             return QStringLiteral("icon %1 at %2").arg(k).arg(image.width());
     return QStringLiteral("an unknown %1 x %2 image").arg(image.width()).arg(image.height());
 }
@@ -77,6 +78,7 @@ private slots:
 
     void ctrlC_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("focus");
         QTest::addColumn<int>("selected1");  // -1: none
         QTest::addColumn<int>("selected2");
@@ -110,6 +112,7 @@ private slots:
         QTest::newRow("Ctrl+Alt+C") << "ListView1" << 1 << -1 << -1 << false << ctrlAlt << true << "";
         QTest::newRow("Ctrl+Shift+C in the editor")
             << "ListView2" << -1 << 1 << -1 << true << ctrlShift << true << "";
+        // clang-format on
     }
 
     void ctrlC()
@@ -126,8 +129,8 @@ private slots:
         TForm1 form;
         QVERIFY(harness::showLoaded(form, workspace_.file, selected1, selected2));
         if (current1 >= 0) {
-            form.ListView1->selectionModel()->setCurrentIndex(form.ListView1->model()->index(current1, 0),
-                                                               QItemSelectionModel::NoUpdate);
+            form.ListView1->selectionModel()->setCurrentIndex(
+                form.ListView1->model()->index(current1, 0), QItemSelectionModel::NoUpdate);
             QVERIFY(!form.ListView1->Selected());
         }
         auto* control = form.findChild<QWidget*>(focus);

@@ -38,7 +38,6 @@ private:
     QByteArray file_;
     std::unique_ptr<harness::TemporaryCurrentDir> target_; // the current directory in each test
 
-
 private slots:
     void initTestCase()
     {
@@ -52,13 +51,11 @@ private slots:
         QVERIFY(target_->entered());
     }
 
-    void cleanup()
-    {
-        target_.reset();
-    }
+    void cleanup() { target_.reset(); }
 
     void save_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("view");
         QTest::addColumn<int>("item");
@@ -82,6 +79,7 @@ private slots:
         QTest::newRow("other extension kept, bitmap") << "SaveAsBitmap1" << "ListView2" << 0 << "shot.png" << "1" << "shot.png" << 822 << bmpFilter;
         QTest::newRow("other extension kept, icon") << "SaveAsIcon1" << "ListView1" << 0 << "x.dat" << "1" << "x.dat" << 766 << icoFilter;
         QTest::newRow("own extension not doubled") << "SaveAsIcon1" << "ListView1" << 0 << "y.ico" << "1" << "y.ico" << 766 << icoFilter;
+        // clang-format on
     }
 
     void save()
@@ -120,7 +118,8 @@ private slots:
         if (command.startsWith(QLatin1String("SaveAsBitmap"))) {
             QVERIFY(bytes.startsWith("BM"));
             const QImage image = QImage::fromData(bytes, "BMP");
-            QCOMPARE(image.convertToFormat(QImage::Format_RGB32), harness::expectedBitmap(item, side));
+            QCOMPARE(image.convertToFormat(QImage::Format_RGB32),
+                     harness::expectedBitmap(item, side));
         } else {
             // One 16-colour image of the view's size.
             QCOMPARE(bytes.left(6), QByteArray("\0\0\1\0\1\0", 6));
@@ -182,8 +181,10 @@ private slots:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("name");
-        QTest::newRow("bitmap") << "SaveAsBitmap1" << "taken.bmp";
-        QTest::newRow("icon") << "SaveAsIcon1" << "taken.ico";
+        QTest::newRow("bitmap") << "SaveAsBitmap1"
+                                << "taken.bmp";
+        QTest::newRow("icon") << "SaveAsIcon1"
+                              << "taken.ico";
     }
 
     void fileCannotBeCreated()
@@ -200,7 +201,8 @@ private slots:
         const Seen seen = run(form.findChild<QAction*>(command), script);
         QVERIFY2(seen.error.isEmpty(), qPrintable(seen.error));
         QCOMPARE(reports.texts,
-                 QStringList{QStringLiteral("ファイル %1 を作成できません.").arg(target_->filePath(name))});
+                 QStringList{
+                     QStringLiteral("ファイル %1 を作成できません.").arg(target_->filePath(name))});
         QVERIFY(QFileInfo(target_->filePath(name)).isDir());
         QCOMPARE(filesIn(target_->path()), QStringList{name});
     }
@@ -256,7 +258,8 @@ private slots:
         QVERIFY(seen.shown);
         const QImage saved(target_->filePath(QString::number(item + 1) + QStringLiteral(".bmp")));
         QVERIFY(!saved.isNull());
-        QCOMPARE(copied.convertToFormat(QImage::Format_RGB32), saved.convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(copied.convertToFormat(QImage::Format_RGB32),
+                 saved.convertToFormat(QImage::Format_RGB32));
         QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), harness::expectedBitmap(item, side));
     }
 

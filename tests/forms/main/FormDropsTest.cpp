@@ -44,7 +44,8 @@ DropResult drop(TForm1& form, const QList<QUrl>& urls)
     mime.setUrls(urls);
     const QPointF at = QPointF(form.ListView1->mapTo(&form, QPoint(10, 10)));
     DropResult result;
-    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton,
+                          Qt::NoModifier);
     QApplication::sendEvent(&form, &enter);
     result.enterAccepted = enter.isAccepted();
     QDropEvent dropped(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -85,8 +86,8 @@ class FormDropsTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dir_;        // the dropped files
-    QTemporaryDir browsed_;    // the folder the file browser shows
+    QTemporaryDir dir_;     // the dropped files
+    QTemporaryDir browsed_; // the folder the file browser shows
     QByteArray three_, single_, folder_;
     QString previousCurrent_;
 
@@ -101,8 +102,9 @@ private slots:
         folder_ = QFile::encodeName(dir_.filePath(QStringLiteral("sub folder")));
         QVERIFY(QDir().mkdir(QFile::decodeName(folder_)));
         harness::writeThreeIcons(browsed_.path(), QStringLiteral("a.exe"));
-        fixture::writeFile(QFile::encodeName(browsed_.filePath(QStringLiteral("b.dll"))).toStdString(),
-                           fixture::buildPe(one).bytes);
+        fixture::writeFile(
+            QFile::encodeName(browsed_.filePath(QStringLiteral("b.dll"))).toStdString(),
+            fixture::buildPe(one).bytes);
         previousCurrent_ = QDir::currentPath();
         QVERIFY(QDir::setCurrent(browsed_.path()));
     }
@@ -111,6 +113,7 @@ private slots:
 
     void drops_data()
     {
+        // clang-format off
         QTest::addColumn<QList<QUrl>>("urls");
         QTest::addColumn<bool>("failLoad");
         QTest::addColumn<bool>("delivered"); // reaches the form as a dropped-files message
@@ -143,6 +146,7 @@ private slots:
         QTest::newRow("the load fails")
             << QList<QUrl>{fileUrl(three_)} << true << true << status(3, "three.exe") << 1
             << QStringList{QStringLiteral("システム リソースが足りません.")};
+        // clang-format on
     }
 
     void drops()

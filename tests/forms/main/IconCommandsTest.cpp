@@ -8,9 +8,9 @@
 // with their own access keys and follow their availability.
 
 #include "tests/support/forms/DetailsFixture.h"
-#include "tests/support/tools/ToolRun.h"
 #include "tests/support/forms/FormHarness.h"
 #include "tests/support/forms/SaveDialogScript.h"
+#include "tests/support/tools/ToolRun.h"
 
 #include "forms/details/IconDetails.h"
 #include "platform/vcl/TFileListBox.h"
@@ -39,7 +39,8 @@ QByteArray contents(const QString& path)
 QByteArray toolOutput(const QString& option, const QByteArray& file, int icon, const QString& name)
 {
     QTemporaryDir out;
-    const Run r = run({option, out.path(), "--icon", QString::number(icon), QFile::decodeName(file)});
+    const Run r =
+        run({option, out.path(), "--icon", QString::number(icon), QFile::decodeName(file)});
     const QString path = QDir(out.path()).filePath(name);
     if (!QFileInfo::exists(path)) // (icon 1's image that is no image is reported, status 1)
         return "the tool did not write " + name.toUtf8() + ": " + r.err;
@@ -94,7 +95,6 @@ private:
     QByteArray file_;
     std::unique_ptr<harness::TemporaryCurrentDir> target_; // the current directory in each test
 
-
 private slots:
     void initTestCase()
     {
@@ -108,13 +108,11 @@ private slots:
         QVERIFY(target_->entered());
     }
 
-    void cleanup()
-    {
-        target_.reset();
-    }
+    void cleanup() { target_.reset(); }
 
     void save_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("view");
         QTest::addColumn<int>("item");
@@ -145,6 +143,7 @@ private slots:
                                                 << "icons-1.ico" << icoAll << "1.ico" << ico;
         QTest::newRow("original, typed name gets .ico") << "SaveOriginal1" << "ListView1" << 1 << "group"
                                                         << "icons-2.ico" << "group.ico" << icoAll << "2.ico" << ico;
+        // clang-format on
     }
 
     void save()
@@ -177,7 +176,8 @@ private slots:
         QCOMPARE(filesIn(target_->path()), QStringList{written});
 
         const QByteArray bytes = contents(target_->filePath(written));
-        const QByteArray expected = toolOutput(tool, file_, target->Selected()->ImageIndex() + 1, toolFile);
+        const QByteArray expected =
+            toolOutput(tool, file_, target->Selected()->ImageIndex() + 1, toolFile);
         QVERIFY2(expected.size() > 64, expected.constData());
         QCOMPARE(bytes, expected);
         // The views are as they were.
@@ -212,6 +212,7 @@ private slots:
     // Failures reach the error report and leave no file behind.
     void failures_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("command");
         QTest::addColumn<int>("item");
         QTest::addColumn<QString>("why"); // "changed", "nothing to save", "folder in the way"
@@ -226,6 +227,7 @@ private slots:
             << "SaveAsPng1" << 0 << "folder in the way" << QStringLiteral("ファイル TARGET を作成できません.");
         QTest::newRow("original, a folder in the way")
             << "SaveOriginal1" << 0 << "folder in the way" << QStringLiteral("ファイル TARGET を作成できません.");
+        // clang-format on
     }
 
     void failures()
@@ -247,7 +249,10 @@ private slots:
         if (why == QLatin1String("changed")) {
             // Another file of the same name: the icons read now would not be those shown.
             QVERIFY(QFile::remove(QFile::decodeName(path)));
-            fixture::writeFile(path.toStdString(), fixture::buildPe({fixture::Group{uint16_t(9), details_fixture::secondIcon()}}).bytes);
+            fixture::writeFile(
+                path.toStdString(),
+                fixture::buildPe({fixture::Group{uint16_t(9), details_fixture::secondIcon()}})
+                    .bytes);
         }
         const QString name = QStringLiteral("never.dat");
         const QString chosen = target_->filePath(name);
@@ -265,8 +270,9 @@ private slots:
             script);
         QVERIFY2(seen.error.isEmpty(), qPrintable(seen.error));
         QVERIFY(!details.shown);
-        QCOMPARE(reports.texts,
-                 QStringList{QString(report).replace("FILE", QFile::decodeName(path)).replace("TARGET", chosen)});
+        QCOMPARE(reports.texts, QStringList{QString(report)
+                                                .replace("FILE", QFile::decodeName(path))
+                                                .replace("TARGET", chosen)});
         if (why == QLatin1String("folder in the way")) {
             QVERIFY(QFileInfo(chosen).isDir());
             QCOMPARE(filesIn(target_->path()), QStringList{name});
@@ -281,7 +287,8 @@ private slots:
     void nothingSelected_data()
     {
         QTest::addColumn<QString>("command");
-        for (const char* c : {"Details1", "Details2", "SaveAsPng1", "SaveAsPng2", "SaveOriginal1", "SaveOriginal2"})
+        for (const char* c :
+             {"Details1", "Details2", "SaveAsPng1", "SaveAsPng2", "SaveOriginal1", "SaveOriginal2"})
             QTest::newRow(c) << c;
     }
 
@@ -311,6 +318,7 @@ private slots:
     // focused view and by a double click on an icon, each time on that view's selected icon.
     void detailsOpen_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("view");
         QTest::addColumn<int>("item");
@@ -324,6 +332,7 @@ private slots:
         QTest::newRow("Enter, small view") << "Enter" << "ListView2" << 0 << first << 10;
         QTest::newRow("double click, large view") << "double click" << "ListView1" << 0 << first << 10;
         QTest::newRow("double click, small view") << "double click" << "ListView2" << 1 << second << 2;
+        // clang-format on
     }
 
     void detailsOpen()
@@ -337,7 +346,8 @@ private slots:
         TListView* target = nullptr;
         QVERIFY(harness::loadAndFocus(form, file_, target, view, item));
         const QModelIndex index = target->Items()->index(item);
-        QVERIFY(QTest::qWaitFor([&] { return target->indexAt(target->visualRect(index).center()) == index; }));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return target->indexAt(target->visualRect(index).center()) == index; }));
         harness::Reports reports;
         const DetailsSeen seen = whileDetailsOpen([&] {
             if (how == QLatin1String("Enter")) {

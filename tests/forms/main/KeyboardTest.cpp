@@ -26,7 +26,8 @@ QString clipboardState()
     if (image.isNull())
         return QStringLiteral("text: ") + (data ? data->text() : QString());
     for (int k = 0; k < 3; ++k)
-        if (image.convertToFormat(QImage::Format_RGB32) == harness::expectedBitmap(k, image.width()))
+        if (image.convertToFormat(QImage::Format_RGB32)
+            == harness::expectedBitmap(k, image.width()))
             return QStringLiteral("icon %1 at %2").arg(k).arg(image.width());
     return QStringLiteral("an unknown image");
 }
@@ -43,7 +44,8 @@ private:
     static void tabInto(TForm1& form, TListView* view)
     {
         form.FilterComboBox1->setFocus(Qt::TabFocusReason);
-        while (QApplication::focusWidget() != view && QApplication::focusWidget() != form.DriveComboBox1)
+        while (QApplication::focusWidget() != view
+               && QApplication::focusWidget() != form.DriveComboBox1)
             harness::key(Qt::Key_Tab);
     }
 

@@ -103,11 +103,11 @@ private slots:
             image.pixels = fixture::Pixels::filled(32, 32, 0xFF3366CC);
             return fixture::buildIco({image}).bytes;
         }());
-        threeIcons_ = writeFixture(
-            dir_, "three.exe",
-            fixture::buildPe({solidGroup(1, colourOf(1)), solidGroup(2, colourOf(2)),
-                              solidGroup(3, colourOf(3))})
-                .bytes);
+        threeIcons_ =
+            writeFixture(dir_, "three.exe",
+                         fixture::buildPe({solidGroup(1, colourOf(1)), solidGroup(2, colourOf(2)),
+                                           solidGroup(3, colourOf(3))})
+                             .bytes);
         std::vector<fixture::Group> groups;
         for (int k = 0; k < 1000; ++k)
             groups.push_back(solidGroup(uint16_t(k + 1), colourOf(k)));
@@ -117,6 +117,7 @@ private slots:
 
     void statusLine_data()
     {
+        // clang-format off
         QTest::addColumn<QByteArray>("path");
         QTest::addColumn<QString>("status");
         QTest::addColumn<int>("items");
@@ -131,6 +132,7 @@ private slots:
         QTest::newRow("one icon") << oneIcon_ << QStringLiteral("\u30001個のアイコン one.ico") << 1;
         QTest::newRow("three icons") << threeIcons_ << QStringLiteral("\u30003個のアイコン three.exe") << 3;
         QTest::newRow("many icons") << manyIcons_ << QStringLiteral("\u30001000個のアイコン many.dll") << 1000;
+        // clang-format on
     }
 
     void statusLine()
@@ -202,6 +204,7 @@ private slots:
     // a file of 65,535 such icons costs little more than its items.
     void repeatedIconsShareOnePixelCopy_data()
     {
+        // clang-format off
         QTest::addColumn<QByteArray>("file");
         QTest::newRow("groups naming one image")
             << writeFixture(dir_, "one-image.dll", fixture::attack::groupsSharingPng(3, 64).bytes);
@@ -210,6 +213,7 @@ private slots:
                             fixture::attack::groupsOfManyEntries(3, 2).bytes);
         QTest::newRow("groups without images")
             << writeFixture(dir_, "no-images.exe", fixture::attack::neManyGroups(3).bytes);
+        // clang-format on
     }
 
     void repeatedIconsShareOnePixelCopy()
@@ -292,6 +296,7 @@ private slots:
 
     void errorReportTexts_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
         QTest::newRow("empty") << "" << "";
@@ -305,6 +310,7 @@ private slots:
         QTest::newRow("ends in a double-byte character")
             << QStringLiteral("ファイル /x を作成できません") << QStringLiteral("ファイル /x を作成できません.");
         QTest::newRow("ends in a full-width stop") << QStringLiteral("終了。") << QStringLiteral("終了。.");
+        // clang-format on
     }
 
     void errorReportTexts()
@@ -335,11 +341,16 @@ private slots:
         bool after = false;
         glyph::guarded([&] {
             switch (kind) {
-            case 0: throw EFCreateError("/t/x");
-            case 1: throw EAbort();
-            case 2: throw std::bad_alloc();
-            case 3: throw std::runtime_error("broken pipe");
-            default: throw std::out_of_range("index 3 out of range");
+            case 0:
+                throw EFCreateError("/t/x");
+            case 1:
+                throw EAbort();
+            case 2:
+                throw std::bad_alloc();
+            case 3:
+                throw std::runtime_error("broken pipe");
+            default:
+                throw std::out_of_range("index 3 out of range");
             }
             after = true;
         });
@@ -379,7 +390,8 @@ private slots:
         form.resize(592, 354 + form.menuBar()->sizeHint().height());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QCOMPARE(form.centralWidget()->size() + QSize(0, form.StatusBar1->height()), QSize(592, 354));
+        QCOMPARE(form.centralWidget()->size() + QSize(0, form.StatusBar1->height()),
+                 QSize(592, 354));
         QCOMPARE(form.Panel1->width(), 150);
         QCOMPARE(form.ListView2->width(), 188);
         QCOMPARE(form.ListView1->width(), 248);
@@ -458,7 +470,8 @@ private slots:
 
         auto* line = form.StatusBar1->findChild<QLabel*>(QStringLiteral("SimpleText"));
         QVERIFY(line);
-        QTRY_VERIFY(line->fontMetrics().horizontalAdvance(line->text()) <= line->contentsRect().width());
+        QTRY_VERIFY(line->fontMetrics().horizontalAdvance(line->text())
+                    <= line->contentsRect().width());
         QCOMPARE(line->accessibleName(), whole);
         if (!cut) {
             QCOMPARE(line->text(), whole);
@@ -477,6 +490,7 @@ private slots:
     // of moves: Panel2 keeps its four distances, the lists fill it.
     void leftPaneFollows_data()
     {
+        // clang-format off
         QTest::addColumn<QList<int>>("steps"); // pairs: what (0 window, 2 Splitter2, 3 Splitter3), by
         QTest::addColumn<int>("fileListWidth");
         QTest::addColumn<int>("directoryHeight");
@@ -485,6 +499,7 @@ private slots:
         QTest::newRow("Splitter2, then taller") << QList<int>{2, 40, 0, 100} << 150 << 150;
         QTest::newRow("taller, Splitter3, Splitter2, taller")
             << QList<int>{0, 80, 3, 50, 2, -40, 0, 60} << 200 << 70;
+        // clang-format on
     }
 
     void leftPaneFollows()
@@ -520,6 +535,7 @@ private slots:
     // at least the splitter's MinSize.
     void splitterBounds_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("splitter");
         QTest::addColumn<QString>("resized");
         QTest::addColumn<int>("farAway");
@@ -529,6 +545,7 @@ private slots:
         QTest::newRow("Splitter3") << "Splitter3" << "Panel1" << 1000 << 30 << 368 << "ListView1";
         QTest::newRow("Splitter1") << "Splitter1" << "ListView2" << 1000 << 3 << 433 << "ListView1";
         QTest::newRow("Splitter2") << "Splitter2" << "DirectoryListBox1" << 1000 << 30 << 251 << "FileListBox1";
+        // clang-format on
     }
 
     void splitterBounds()
@@ -748,7 +765,8 @@ private slots:
         Reports reports;
         glyph::guarded([&] { item.Caption(); });
         glyph::guarded([&] { item.ImageIndex(); });
-        glyph::guarded([&] { form.ListView2->Items()->Item(index).setCaption(QStringLiteral("x")); });
+        glyph::guarded(
+            [&] { form.ListView2->Items()->Item(index).setCaption(QStringLiteral("x")); });
         glyph::guarded([&] { form.ListView2->Items()->Item(index).setImageIndex(0); });
         QCOMPARE(reports.texts, QStringList(4, message));
         QCOMPARE(captions(form.ListView2), QStringList({"1", "2", "3"}));
@@ -769,20 +787,22 @@ private slots:
             file << (a->isSeparator() ? QStringLiteral("-") : a->text());
         // The layout's items, with the icon commands added after the save items (see
         // tests/forms/main/MenuTablesTest.cpp), then the folder gallery's, before the separator.
-        QCOMPARE(file, QStringList({"Bitmapとして保存(&B)...", "Iconとして保存(&I)...", "アイコンの詳細(&D)...",
-                                    "PNGとして保存(&P)...", "元のアイコンを保存(&O)...",
-                                    "フォルダのアイコン一覧(&G)...", "-", "終了(&X)"}));
+        QCOMPARE(file, QStringList({"Bitmapとして保存(&B)...", "Iconとして保存(&I)...",
+                                    "アイコンの詳細(&D)...", "PNGとして保存(&P)...",
+                                    "元のアイコンを保存(&O)...", "フォルダのアイコン一覧(&G)...",
+                                    "-", "終了(&X)"}));
         QCOMPARE(form.Copy1->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
         QVERIFY(form.Copy2->shortcut().isEmpty());
         QStringList popup;
         for (QAction* a : form.PopupMenu1->actions())
             popup << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(popup, QStringList({"コピー(&C)", "-", "Bitmapとして保存(&B)...", "Iconとして保存(&I)...",
-                                     "アイコンの詳細(&D)...", "PNGとして保存(&P)...", "元のアイコンを保存(&O)..."}));
+        QCOMPARE(popup, QStringList({"コピー(&C)", "-", "Bitmapとして保存(&B)...",
+                                     "Iconとして保存(&I)...", "アイコンの詳細(&D)...",
+                                     "PNGとして保存(&P)...", "元のアイコンを保存(&O)..."}));
         QCOMPARE(form.About1->text(), QStringLiteral("バージョン情報(&A)..."));
-        for (QAction* a : {form.SaveAsBitmap1, form.SaveAsIcon1, form.Copy1, form.Copy2,
-                           form.SaveAsBitmap2, form.SaveAsIcon2, form.Exit1, form.About1,
-                           form.FolderIcons1})
+        for (QAction* a :
+             {form.SaveAsBitmap1, form.SaveAsIcon1, form.Copy1, form.Copy2, form.SaveAsBitmap2,
+              form.SaveAsIcon2, form.Exit1, form.About1, form.FolderIcons1})
             QVERIFY(a->isEnabled());
     }
 

@@ -19,8 +19,10 @@ QStringList handlersOf(QObject* object, const QByteArray& signal)
 {
     static QStringList lines;
     lines.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext&, const QString& text) { lines += text.split('\n'); });
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            lines += text.split('\n');
+        });
     object->dumpObjectInfo();
     qInstallMessageHandler(previous);
     QStringList handlers;
@@ -46,8 +48,8 @@ QStringList itemNames(QMenu* menu)
     return names;
 }
 
-const QStringList kAdded = {"Details1", "SaveAsPng1", "SaveOriginal1", "Details2", "SaveAsPng2", "SaveOriginal2",
-                            "FolderIcons1"};
+const QStringList kAdded = {"Details1",   "SaveAsPng1",    "SaveOriginal1", "Details2",
+                            "SaveAsPng2", "SaveOriginal2", "FolderIcons1"};
 
 } // namespace
 
@@ -58,6 +60,7 @@ private slots:
     // in this order, with these captions, shortcuts and handlers.
     void layoutItems_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("menu");
         QTest::addColumn<int>("position"); // among the layout's items of the menu
         QTest::addColumn<QString>("item");
@@ -74,6 +77,7 @@ private slots:
         QTest::newRow("N5") << "PopupMenu1" << 1 << "-" << "" << "" << "";
         QTest::newRow("SaveAsBitmap2") << "PopupMenu1" << 2 << "SaveAsBitmap2" << "Bitmapとして保存(&B)..." << "" << "SaveAsBitmap1Click()";
         QTest::newRow("SaveAsIcon2") << "PopupMenu1" << 3 << "SaveAsIcon2" << "Iconとして保存(&I)..." << "" << "SaveAsIcon1Click()";
+        // clang-format on
     }
 
     void layoutItems()
@@ -91,7 +95,8 @@ private slots:
         for (QAction* a : m->actions())
             if (!kAdded.contains(a->objectName()))
                 items << a;
-        QCOMPARE(items.size(), menu == QLatin1String("File1") || menu == QLatin1String("PopupMenu1") ? 4 : 1);
+        QCOMPARE(items.size(),
+                 menu == QLatin1String("File1") || menu == QLatin1String("PopupMenu1") ? 4 : 1);
         QAction* a = items.at(position);
         if (item == QLatin1String("-")) {
             QVERIFY(a->isSeparator());
@@ -114,7 +119,8 @@ private slots:
         QCOMPARE(titles, QStringList({"ファイル(&F)", "編集(&E)", "ヘルプ(&H)"}));
         // The File menu's opening sets the layout's items (File1Click) and, beside it, the added
         // ones.
-        QCOMPARE(handlersOf(form.File1, "aboutToShow()"), QStringList({"File1Click()", "FileIconCommandsOpen()"}));
+        QCOMPARE(handlersOf(form.File1, "aboutToShow()"),
+                 QStringList({"File1Click()", "FileIconCommandsOpen()"}));
         QCOMPARE(handlersOf(form.Edit1, "aboutToShow()"), QStringList{"Edit1Click()"});
         QCOMPARE(handlersOf(form.Help1, "aboutToShow()"), QStringList());
     }
@@ -125,9 +131,13 @@ private slots:
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QStringList>("order");
         QTest::newRow("File") << "File1"
-                              << QStringList{"SaveAsBitmap1", "SaveAsIcon1", "Details1", "SaveAsPng1", "SaveOriginal1",
-                                             "FolderIcons1", "-", "Exit1"};
-        QTest::newRow("context") << "PopupMenu1" << QStringList{"Copy2", "-", "SaveAsBitmap2", "SaveAsIcon2", "Details2", "SaveAsPng2", "SaveOriginal2"};
+                              << QStringList{
+                                     "SaveAsBitmap1", "SaveAsIcon1",  "Details1", "SaveAsPng1",
+                                     "SaveOriginal1", "FolderIcons1", "-",        "Exit1"};
+        QTest::newRow("context") << "PopupMenu1"
+                                 << QStringList{"Copy2",        "-",        "SaveAsBitmap2",
+                                                "SaveAsIcon2",  "Details2", "SaveAsPng2",
+                                                "SaveOriginal2"};
     }
 
     void addedItems()

@@ -36,8 +36,8 @@ bool waitForPopup(QMenu* menu)
 {
     return QTest::qWaitFor(
         [&] {
-            return QApplication::activePopupWidget() == menu && menu->windowHandle() &&
-                   QGuiApplication::focusWindow() == menu->windowHandle();
+            return QApplication::activePopupWidget() == menu && menu->windowHandle()
+                   && QGuiApplication::focusWindow() == menu->windowHandle();
         },
         2000);
 }
@@ -165,10 +165,10 @@ private slots:
 
     void availability_data()
     {
-        QTest::addColumn<QString>("focus");  // control given the focus
-        QTest::addColumn<int>("selected1");  // item selected in ListView1, -1 for none
-        QTest::addColumn<int>("selected2");  // in ListView2
-        QTest::addColumn<bool>("editing");   // a caption editor open in ListView2
+        QTest::addColumn<QString>("focus"); // control given the focus
+        QTest::addColumn<int>("selected1"); // item selected in ListView1, -1 for none
+        QTest::addColumn<int>("selected2"); // in ListView2
+        QTest::addColumn<bool>("editing");  // a caption editor open in ListView2
         QTest::addColumn<int>("opening");
         QTest::addColumn<bool>("expected");
 
@@ -231,7 +231,8 @@ private slots:
             QCOMPARE(f, expected);
         for (bool e : seen.edit)
             QCOMPARE(e, expected);
-        QCOMPARE(seen.file.size() + seen.edit.size(), Opening(opening) == Opening::AltTapArrows ? 3 : 2);
+        QCOMPARE(seen.file.size() + seen.edit.size(),
+                 Opening(opening) == Opening::AltTapArrows ? 3 : 2);
 
         // Closed again, the focus is back where it was (a caption being edited is still being
         // edited) and still counts as the same control.
@@ -350,8 +351,9 @@ private slots:
         form.LoadIconsFromFile(workspace_.file);
         form.ListView1->selectItem(0);
         form.ListView2->selectItem(0);
-        QWidget* start = focus == QLatin1String("FileListBox1") ? static_cast<QWidget*>(form.ListView1)
-                                                                 : form.FileListBox1;
+        QWidget* start = focus == QLatin1String("FileListBox1")
+                             ? static_cast<QWidget*>(form.ListView1)
+                             : form.FileListBox1;
         start->setFocus(Qt::OtherFocusReason);
         QTRY_COMPARE(form.ActiveControl(), start);
         QWidget other;

@@ -16,9 +16,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QPixmapCache>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -93,8 +93,9 @@ class SharperIconsTest : public QObject {
             view->setPixelRatioForTesting(ratio);
             // The views lay out their items at the event loop's next turn.
             int painted = 0;
-            QTRY_VERIFY2((painted = paintedPixels(view, colourOf(source))) >= points * points,
-                         qPrintable(QStringLiteral("%1 px image: %2 pixels").arg(source).arg(painted)));
+            QTRY_VERIFY2(
+                (painted = paintedPixels(view, colourOf(source))) >= points * points,
+                qPrintable(QStringLiteral("%1 px image: %2 pixels").arg(source).arg(painted)));
             const QPixmap pixmap = shown(view, 0);
             const int pixels = ratio > 1 ? int(std::ceil(points * ratio - 1e-6)) : points;
             QCOMPARE(pixmap.width(), pixels);
@@ -160,12 +161,14 @@ private slots:
 
         QByteArray bmp1, ico1, bmp2, ico2;
         const QString bmpPath = dir_.filePath("out.bmp"), icoPath = dir_.filePath("out.ico");
-        for (const auto& [ratio, large, small] : {std::tuple{1.0, 32, 16}, std::tuple{2.0, 64, 32},
-                                                 std::tuple{1.5, 48, 32}, std::tuple{1.0, 32, 16}}) {
+        for (const auto& [ratio, large, small] :
+             {std::tuple{1.0, 32, 16}, std::tuple{2.0, 64, 32}, std::tuple{1.5, 48, 32},
+              std::tuple{1.0, 32, 16}}) {
             checkDrawn(form, ratio, large, small);
             if (QTest::currentTestFailed())
                 return;
-            QCOMPARE(items->data(items->index(1), Qt::DisplayRole).toString(), QStringLiteral("kept"));
+            QCOMPARE(items->data(items->index(1), Qt::DisplayRole).toString(),
+                     QStringLiteral("kept"));
             // What the commands take is the same at every ratio.
             for (auto [list, bmp, ico] : {std::tuple{form.ImageList1, &bmp1, &ico1},
                                           std::tuple{form.ImageList2, &bmp2, &ico2}}) {
@@ -215,7 +218,8 @@ private slots:
         // 500 groups naming one 512 px PNG: a paint at ratio 2 renders every icon on screen
         // from one decoding. Its opening goes on with the load's meter, which holds the load's
         // one decoding too.
-        const QByteArray path = writeFile("shared.dll", fixture::attack::groupsSharingPng(500, 512).bytes);
+        const QByteArray path =
+            writeFile("shared.dll", fixture::attack::groupsSharingPng(500, 512).bytes);
         TForm1 form;
         showForm(form);
         form.LoadIconsFromFile(path);

@@ -21,7 +21,8 @@ namespace {
 
 // A picture of `size` x `size` drawn from `colours` opaque colours (at most 14), with a
 // transparent top-left corner, so that every depth holds it.
-Pixels picture(int size, int colours, int height = -1) {
+Pixels picture(int size, int colours, int height = -1)
+{
     static const uint32_t palette[] = {0xFF000080, 0xFF008000, 0xFF800000, 0xFFFFFF00, 0xFF00FFFF,
                                        0xFFFF00FF, 0xFFC0C0C0, 0xFF808080, 0xFFFF0000, 0xFF00FF00,
                                        0xFF0000FF, 0xFFFFFFFF, 0xFF808000, 0xFF008080};
@@ -33,7 +34,8 @@ Pixels picture(int size, int colours, int height = -1) {
 }
 
 // A picture with many colours and soft alpha.
-Pixels gradient(int size) {
+Pixels gradient(int size)
+{
     Pixels p = Pixels::filled(size, size, 0);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
@@ -44,28 +46,32 @@ Pixels gradient(int size) {
     return p;
 }
 
-Image dib(Pixels p, int bpp) {
+Image dib(Pixels p, int bpp)
+{
     Image image;
     image.pixels = std::move(p);
     image.bpp = bpp;
     return image;
 }
 
-Image png(Pixels p) {
+Image png(Pixels p)
+{
     Image image;
     image.pixels = std::move(p);
     image.png = true;
     return image;
 }
 
-std::vector<Image> family() {
+std::vector<Image> family()
+{
     return {dib(picture(16, 2), 1), dib(picture(32, 14), 4), dib(picture(32, 14), 8),
             dib(gradient(48), 32)};
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
         return 2;
@@ -177,9 +183,9 @@ int main(int argc, char** argv) {
         out("dib-32-mask.bmp", encodeImage(old));
     }
     const std::pair<const char*, QImage::Format> pngFormats[] = {
-        {"mono", QImage::Format_Mono},         {"palette", QImage::Format_Indexed8},
-        {"grey", QImage::Format_Grayscale8},   {"grey16", QImage::Format_Grayscale16},
-        {"rgb", QImage::Format_RGB888},        {"rgba", QImage::Format_ARGB32},
+        {"mono", QImage::Format_Mono},       {"palette", QImage::Format_Indexed8},
+        {"grey", QImage::Format_Grayscale8}, {"grey16", QImage::Format_Grayscale16},
+        {"rgb", QImage::Format_RGB888},      {"rgba", QImage::Format_ARGB32},
         {"rgba64", QImage::Format_RGBA64}};
     for (const auto& [name, format] : pngFormats) {
         const Pixels p = gradient(20);
@@ -208,36 +214,40 @@ int main(int argc, char** argv) {
         for (const auto& [type, depths] : formats)
             for (int depth : depths)
                 for (bool adam7 : {false, true}) {
-                    const rawpng::Image image{13, 7, depth, type, adam7,
-                                           type == 3 ? std::min(1 << depth, 5) : 0};
+                    const rawpng::Image image{13,   7,     depth,
+                                              type, adam7, type == 3 ? std::min(1 << depth, 5) : 0};
                     const std::string name = "png-type" + std::to_string(type) + "-"
                                              + std::to_string(depth) + (adam7 ? "-adam7" : "");
-                    std::vector<rawpng::Chunk> all = rawpng::chunksOf(image, image.rows(random, {0, 1, 2, 3, 4}));
+                    std::vector<rawpng::Chunk> all =
+                        rawpng::chunksOf(image, image.rows(random, {0, 1, 2, 3, 4}));
                     const rawpng::Bytes transparency = type == 0   ? rawpng::Bytes{0, 1}
-                                                    : type == 2 ? rawpng::Bytes{0, 1, 0, 2, 0, 3}
-                                                    : type == 3 ? rawpng::Bytes{0x00, 0x80}
-                                                                : rawpng::Bytes{};
+                                                       : type == 2 ? rawpng::Bytes{0, 1, 0, 2, 0, 3}
+                                                       : type == 3 ? rawpng::Bytes{0x00, 0x80}
+                                                                   : rawpng::Bytes{};
                     if (!transparency.empty())
                         all.insert(all.end() - 2, rawpng::Chunk{"tRNS", transparency});
                     out(name + "-filters-all.png", rawpng::serialise(all));
                     for (uint8_t filter = 1; filter <= 4 && !adam7; ++filter)
                         out(name + "-filter" + std::to_string(filter) + ".png",
-                            rawpng::serialise(rawpng::chunksOf(image, image.rows(random, {filter}))));
+                            rawpng::serialise(
+                                rawpng::chunksOf(image, image.rows(random, {filter}))));
                 }
     }
 
     // PNGs the decoder sees other paths of: interlaced rows of 8 and 16 bits (sizes that leave
     // passes empty), and ancillary chunks it must skip without inflating them.
     using attack::ZeroPng;
-    out("png-adam7-rgba8.png", attack::zeroPng(ZeroPng{.width = 13, .height = 7, .interlaced = true}));
+    out("png-adam7-rgba8.png",
+        attack::zeroPng(ZeroPng{.width = 13, .height = 7, .interlaced = true}));
     out("png-adam7-rgba16.png",
         attack::zeroPng(ZeroPng{.width = 13, .height = 7, .bitDepth = 16, .interlaced = true}));
-    out("png-adam7-grey16.png", attack::zeroPng(ZeroPng{.width = 3, .height = 2, .bitDepth = 16,
-                                                        .colourType = 0, .interlaced = true}));
+    out("png-adam7-grey16.png",
+        attack::zeroPng(
+            ZeroPng{.width = 3, .height = 2, .bitDepth = 16, .colourType = 0, .interlaced = true}));
     for (const char* chunk : {"iCCP", "zTXt", "iTXt"})
         out(std::string("png-ancillary-") + chunk + ".png",
-            attack::zeroPng(ZeroPng{.width = 8, .height = 8, .ancillary = chunk,
-                                    .ancillaryInflated = 4096}));
+            attack::zeroPng(
+                ZeroPng{.width = 8, .height = 8, .ancillary = chunk, .ancillaryInflated = 4096}));
 
     // Small variants of the crafted files that the work bounds answer.
     out("attack-repeated-png.ico", attack::repeatedBrokenPng(40, 512).bytes);
@@ -248,16 +258,16 @@ int main(int argc, char** argv) {
     // And of the classes one work meter per file answers: inflating ancillary chunks, distinct
     // and overlapping ranges, a shared directory repeating one image, a long section table.
     for (const char* chunk : {"iCCP", "zTXt", "iTXt"}) {
-        const auto png = attack::zeroPng(attack::ZeroPng{.width = 16, .height = 16,
-                                                         .ancillary = chunk,
-                                                         .ancillaryInflated = 256 << 10});
+        const auto png = attack::zeroPng(attack::ZeroPng{
+            .width = 16, .height = 16, .ancillary = chunk, .ancillaryInflated = 256 << 10});
         out(std::string("attack-") + chunk + "-ranges.dll",
             attack::groupsNamingDistinctRanges(4, png).bytes);
     }
     out("attack-png16-adam7-ranges.ico",
         attack::icoNamingDistinctRanges(
-            8, attack::zeroPng(attack::ZeroPng{.width = 64, .height = 64, .bitDepth = 16,
-                                               .interlaced = true, .complete = false}))
+            8,
+            attack::zeroPng(attack::ZeroPng{
+                .width = 64, .height = 64, .bitDepth = 16, .interlaced = true, .complete = false}))
             .bytes);
     out("attack-distinct-directories.dll", attack::groupsWithDistinctDirectories(20, 16).bytes);
     out("attack-distinct-dibs.dll", attack::groupsOfDistinctDibs(20, 16).bytes);

@@ -25,8 +25,7 @@ struct Seen {
 };
 
 // Reads a message the way the main window does, and finishes the handle if told to.
-template <typename Base>
-class Receiver : public Base {
+template <typename Base> class Receiver : public Base {
 public:
     bool finishes = true;
     std::function<void(HDROP)> alsoDuring; // extra reads while the handle is live
@@ -98,6 +97,7 @@ private slots:
 
     void delivery_data()
     {
+        // clang-format off
         QTest::addColumn<QList<QUrl>>("urls");
         QTest::addColumn<QList<QByteArray>>("names"); // empty: no message
         const QUrl web("https://example.com/setup.exe");
@@ -123,6 +123,7 @@ private slots:
         // Shift-JIS bytes, as a file manager writes them into the URL list: kept byte for byte.
         QTest::newRow("non-UTF-8 bytes") << QList<QUrl>{QUrl::fromEncoded("file:///tmp/%95%5C%8E%A6.exe")}
                                          << QList<QByteArray>{"/tmp/\x95\x5c\x8e\xa6.exe"};
+        // clang-format on
     }
     void delivery()
     {
@@ -155,11 +156,13 @@ private slots:
     // offers to move them is refused.
     void takenAsCopy_data()
     {
+        // clang-format off
         QTest::addColumn<int>("actions");
         QTest::addColumn<bool>("taken");
         QTest::newRow("copy, move or link") << int(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction) << true;
         QTest::newRow("move first, copy too") << int(Qt::MoveAction | Qt::CopyAction) << true;
         QTest::newRow("move only") << int(Qt::MoveAction) << false;
+        // clang-format on
     }
     void takenAsCopy()
     {
@@ -167,7 +170,8 @@ private slots:
         QFETCH(bool, taken);
         WidgetReceiver window;
         DragAcceptFiles(&window, true);
-        const Outcome outcome = dragAndDrop(window, {local("/tmp/a.exe")}, Qt::DropActions(actions));
+        const Outcome outcome =
+            dragAndDrop(window, {local("/tmp/a.exe")}, Qt::DropActions(actions));
         QCOMPARE(outcome.enterAccepted, taken);
         QCOMPARE(outcome.dropAccepted, taken);
         QCOMPARE(window.messages.size(), taken ? 1 : 0);
@@ -252,7 +256,8 @@ private slots:
             dragAndDrop(window, {local(path)});
         QCOMPARE(window.messages.size(), 3);
         for (int i = 0; i < 3; ++i) {
-            QCOMPARE(window.messages[i].names, QList<QByteArray>{"/tmp/" + QByteArray::number(i + 1) + ".exe"});
+            QCOMPARE(window.messages[i].names,
+                     QList<QByteArray>{"/tmp/" + QByteArray::number(i + 1) + ".exe"});
             QCOMPARE(window.messages[i].liveDuring, 1L);
         }
         QCOMPARE(glyph::dragFinishCount() - finishesBefore, 3L);
@@ -281,7 +286,8 @@ private slots:
         Receiver<QWindow> window;
         DragAcceptFiles(&window, true);
         QVERIFY(!window.property("acceptDrops").isValid());
-        const Outcome outcome = dragAndDrop(window, {local("/tmp/a.exe"), QUrl("https://x/y"), local("/b c")});
+        const Outcome outcome =
+            dragAndDrop(window, {local("/tmp/a.exe"), QUrl("https://x/y"), local("/b c")});
         QVERIFY(outcome.enterAccepted);
         QVERIFY(outcome.dropAccepted);
         QCOMPARE(window.messages.size(), 1);

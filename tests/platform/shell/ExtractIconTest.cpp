@@ -2,8 +2,8 @@
 // refuses, files that are no icon containers or cannot be read, files that change between the
 // two calls, and the icon handles it returns.
 
-#include "tests/support/icons/IconTestSupport.h"
 #include "platform/shell/ShellIcons.h"
+#include "tests/support/icons/IconTestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -50,8 +50,7 @@ constexpr uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kGreen = 0xFF00FF00;
 std::vector<fixture::Group> threeGroups()
 {
     return {group("APP", {image(32, 32, 8, kRed), image(16, 16, 4, kGreen)}),
-            group(uint16_t(2), {junkImage()}),
-            group(uint16_t(3), {image(48, 48, 32, kBlue)})};
+            group(uint16_t(2), {junkImage()}), group(uint16_t(3), {image(48, 48, 32, kBlue)})};
 }
 
 bool allPixels(const QImage& image, QRgb value)
@@ -124,7 +123,8 @@ void ExtractIconTest::argumentCombinations()
     QFETCH(uint, result);
     int marker = 0;
     const HICON untouched = reinterpret_cast<HICON>(&marker); // never dereferenced
-    HICON large[3] = {untouched, untouched, untouched}, small[3] = {untouched, untouched, untouched};
+    HICON large[3] = {untouched, untouched, untouched},
+          small[3] = {untouched, untouched, untouched};
     QCOMPARE(ExtractIconExA(path("three.exe"), index, largeArray ? large : nullptr,
                             smallArray ? small : nullptr, count),
              result);
@@ -138,8 +138,8 @@ void ExtractIconTest::argumentCombinations()
             QCOMPARE(small[k], untouched);
         }
     }
-    QCOMPARE(ExtractIconExA(nullptr, index, largeArray ? large : nullptr, smallArray ? small : nullptr,
-                            count),
+    QCOMPARE(ExtractIconExA(nullptr, index, largeArray ? large : nullptr,
+                            smallArray ? small : nullptr, count),
              0u);
 }
 
@@ -158,11 +158,13 @@ void ExtractIconTest::slotsHoldEachIconAtBothSizes()
     }
     QVERIFY(allPixels(glyph::iconColorImage(large[0]), kRed));
     QVERIFY(allPixels(glyph::iconColorImage(small[0]), kGreen));
-    QVERIFY(allPixels(glyph::iconMaskImage(large[0]).convertToFormat(QImage::Format_RGB32), 0xFF000000));
+    QVERIFY(allPixels(glyph::iconMaskImage(large[0]).convertToFormat(QImage::Format_RGB32),
+                      0xFF000000));
     // Group 2 has no image that decodes: a blank slot keeps the numbering of the rest.
     QVERIFY(allPixels(glyph::iconColorImage(large[1]), 0));
     QVERIFY(allPixels(glyph::iconColorImage(small[1]), 0));
-    QVERIFY(allPixels(glyph::iconMaskImage(small[1]).convertToFormat(QImage::Format_RGB32), 0xFFFFFFFF));
+    QVERIFY(allPixels(glyph::iconMaskImage(small[1]).convertToFormat(QImage::Format_RGB32),
+                      0xFFFFFFFF));
     QVERIFY(allPixels(glyph::iconColorImage(large[2]), kBlue));
     QVERIFY(allPixels(glyph::iconColorImage(small[2]), kBlue));
     // Slots beyond the file's icons.
@@ -214,12 +216,12 @@ void ExtractIconTest::unreadableFile()
     QVERIFY(::chmod(path("locked.exe").constData(), 0600) == 0);
     auto probeAsNobody = [&](const QString& file) {
         QProcess probe;
-        probe.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                EXTRACT_PROBE, file});
-        if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit ||
-            probe.exitCode() != 0)
-            return QStringLiteral("probe failed: ") + probe.errorString() +
-                   QString::fromLocal8Bit(probe.readAllStandardError());
+        probe.start("setpriv",
+                    {"--reuid=nobody", "--regid=nogroup", "--clear-groups", EXTRACT_PROBE, file});
+        if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit
+            || probe.exitCode() != 0)
+            return QStringLiteral("probe failed: ") + probe.errorString()
+                   + QString::fromLocal8Bit(probe.readAllStandardError());
         return QString::fromLatin1(probe.readAllStandardOutput()).trimmed();
     };
     QCOMPARE(probeAsNobody(dir_.filePath("locked.exe")), QStringLiteral("0 0"));
@@ -254,7 +256,8 @@ void ExtractIconTest::fileChangedSinceTheCount()
     if (cutAt.isEmpty())
         write("changing.exe", fixture::buildIco({image(16, 16, 8)}).bytes);
     else
-        QVERIFY(::truncate(path("changing.exe").constData(), off_t(built.at(cutAt.toStdString()))) == 0);
+        QVERIFY(::truncate(path("changing.exe").constData(), off_t(built.at(cutAt.toStdString())))
+                == 0);
 
     HICON large[3], small[3];
     QCOMPARE(ExtractIconExA(path("changing.exe"), 0, large, small, count), extracted);

@@ -22,7 +22,14 @@ using namespace browsertest;
 
 namespace {
 
-enum class Failure { RemovedFolder, FileInFolderPlace, LinkLoop, LinkCycle, NameTooLong, ShiftJisName };
+enum class Failure {
+    RemovedFolder,
+    FileInFolderPlace,
+    LinkLoop,
+    LinkCycle,
+    NameTooLong,
+    ShiftJisName
+};
 enum class Caller { DirectoryList, FileList, EnterDirectly };
 
 // What the error report shows for `message` (the exception's text, a period added).
@@ -53,6 +60,7 @@ private:
 
 void ErrorTextsTest::reason_data()
 {
+    // clang-format off
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("text");
 
@@ -88,6 +96,7 @@ void ErrorTextsTest::reason_data()
     QTest::newRow("EBADF") << EBADF << "システム エラー 9 (EBADF) が発生しました";
     QTest::newRow("unknown number") << 4000 << "システム エラー 4000 が発生しました";
     QTest::newRow("zero") << 0 << "システム エラー 0 が発生しました";
+    // clang-format on
 }
 
 void ErrorTextsTest::reason()
@@ -99,6 +108,7 @@ void ErrorTextsTest::reason()
 
 void ErrorTextsTest::message_data()
 {
+    // clang-format off
     QTest::addColumn<int>("action");
     QTest::addColumn<QByteArray>("path");
     QTest::addColumn<int>("code");
@@ -115,6 +125,7 @@ void ErrorTextsTest::message_data()
                                     << ENOENT << "フォルダー /tmp/ソフト を開けません。\n指定されたパスが見つかりません.";
     QTest::newRow("general form") << int(glyph::FileAction::OpenFolder) << QByteArray("/net/x") << EPROTO
                                   << "フォルダー /net/x を開けません。\nシステム エラー 71 (EPROTO) が発生しました.";
+    // clang-format on
 }
 
 void ErrorTextsTest::message()
@@ -131,6 +142,7 @@ void ErrorTextsTest::message()
 
 void ErrorTextsTest::realFailure_data()
 {
+    // clang-format off
     QTest::addColumn<Failure>("failure");
     QTest::addColumn<Caller>("caller");
     QTest::addColumn<QString>("action"); // the first sentence, with %1 for the path
@@ -151,6 +163,7 @@ void ErrorTextsTest::realFailure_data()
     QTest::newRow("name too long") << Failure::NameTooLong << Caller::DirectoryList << open
                                    << QStringLiteral("ファイル名またはパスが長すぎます");
     QTest::newRow("Shift-JIS name removed") << Failure::ShiftJisName << Caller::DirectoryList << open << missing;
+    // clang-format on
 }
 
 void ErrorTextsTest::realFailure()

@@ -23,8 +23,10 @@ public:
     QString label(const glyph::MountInfoEntry& entry) const override
     {
         asked << entry.mountPoint;
-        const std::map<QByteArray, QString> labels{{"8:1", "ROOT"}, {"8:3", "HOME"}, {"8:17", "MY STICK"}, {"0:40", "NAS"}};
-        const auto found = labels.find(QByteArray::number(entry.major) + ':' + QByteArray::number(entry.minor));
+        const std::map<QByteArray, QString> labels{
+            {"8:1", "ROOT"}, {"8:3", "HOME"}, {"8:17", "MY STICK"}, {"0:40", "NAS"}};
+        const auto found =
+            labels.find(QByteArray::number(entry.major) + ':' + QByteArray::number(entry.minor));
         return found == labels.end() ? QString() : found->second;
     }
     bool isRemovable(const glyph::MountInfoEntry& entry) const override
@@ -61,8 +63,8 @@ const char SampleMountInfo[] =
 QString describe(const glyph::MountedVolume& volume)
 {
     static const char* const kinds[] = {"removable", "fixed", "network", "optical"};
-    return QStringLiteral("%1 %2 [%3]").arg(QString::fromUtf8(volume.path), QLatin1String(kinds[int(volume.kind)]),
-                                            volume.label);
+    return QStringLiteral("%1 %2 [%3]")
+        .arg(QString::fromUtf8(volume.path), QLatin1String(kinds[int(volume.kind)]), volume.label);
 }
 
 } // namespace
@@ -100,6 +102,7 @@ void MountInfoTest::volumes()
 
 void MountInfoTest::fieldEscapes_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("field");
     QTest::addColumn<QByteArray>("decoded");
 
@@ -109,6 +112,7 @@ void MountInfoTest::fieldEscapes_data()
     QTest::newRow("incomplete escape kept") << QByteArray("/a\\04") << QByteArray("/a\\04");
     QTest::newRow("not octal kept") << QByteArray("/a\\089") << QByteArray("/a\\089");
     QTest::newRow("multibyte bytes untouched") << QByteArray("/\x95\x5C\x8E\xA6") << QByteArray("/\x95\x5C\x8E\xA6");
+    // clang-format on
 }
 
 void MountInfoTest::fieldEscapes()
@@ -130,7 +134,8 @@ void MountInfoTest::systemTable()
         seen << path;
         if (i > 0)
             QVERIFY(volumes[i - 1].path < path);
-        for (const char* pseudo : {"/proc", "/sys", "/dev", "/dev/pts", "/dev/shm", "/sys/fs/cgroup"})
+        for (const char* pseudo :
+             {"/proc", "/sys", "/dev", "/dev/pts", "/dev/shm", "/sys/fs/cgroup"})
             QVERIFY2(path != pseudo, path.constData());
     }
 }

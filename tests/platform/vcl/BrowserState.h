@@ -19,7 +19,8 @@ struct BrowserState {
 
 inline BrowserState stateOf(const TDirectoryListBox& dirs, const TFileListBox& files)
 {
-    BrowserState state{{}, dirs.currentRow(), dirs.Directory(), files.Directory(), glyph::currentDirectory()};
+    BrowserState state{
+        {}, dirs.currentRow(), dirs.Directory(), files.Directory(), glyph::currentDirectory()};
     for (int row = 0; row < dirs.count(); ++row)
         state.lines << dirs.item(row)->text();
     return state;

@@ -2,8 +2,8 @@
 // the directory given first, opens the line of the directory given second with Enter, and prints
 // what happened, one "key<TAB>value" line each (a line break in a value written as "\n").
 
-#include "platform/vcl/Application.h"
 #include "platform/system/PathBytes.h"
+#include "platform/vcl/Application.h"
 #include "platform/vcl/TDirectoryListBox.h"
 #include "platform/vcl/TFileListBox.h"
 #include "tests/platform/vcl/BrowserState.h"
@@ -24,7 +24,8 @@ int main(int argc, char** argv)
     const QByteArray start = argv[1], target = argv[2];
     TApplication application(argc, argv);
     QStringList reports;
-    application.setReportSinkForTesting([&](const QString&, const QString& text) { reports << text; });
+    application.setReportSinkForTesting(
+        [&](const QString&, const QString& text) { reports << text; });
 
     glyph::changeDirectory(start);
     TDirectoryListBox dirs;

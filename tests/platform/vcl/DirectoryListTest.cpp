@@ -47,18 +47,19 @@ QStringList pathLines(const QByteArray& directory)
 // What the error report shows when `path` cannot be opened (listed) or entered.
 QString reportFor(const char* sentence, const QByteArray& path, const char* reason)
 {
-    return QString::fromUtf8(sentence).arg(QString::fromUtf8(path)) + u'\n' + QString::fromUtf8(reason)
-           + u'.';
+    return QString::fromUtf8(sentence).arg(QString::fromUtf8(path)) + u'\n'
+           + QString::fromUtf8(reason) + u'.';
 }
 
 // The test tree: subdirectories Alpha (holding inner), beta, Gamma, a hidden one, a link to Alpha,
 // a dangling link, a file and a FIFO.
 bool buildTree(const TempTree& tree)
 {
-    return makeDirectory(tree / "Alpha") && makeDirectory(tree / "Alpha/inner") && makeDirectory(tree / "beta")
-           && makeDirectory(tree / "Gamma") && makeDirectory(tree / ".hidden") && makeSymlink("Alpha", tree / "zlink")
-           && makeSymlink("missing", tree / "dangling") && makeFile(tree / "file.exe") && makeFifo(tree / "pipe")
-           && makeFile(tree / "Alpha/in.exe");
+    return makeDirectory(tree / "Alpha") && makeDirectory(tree / "Alpha/inner")
+           && makeDirectory(tree / "beta") && makeDirectory(tree / "Gamma")
+           && makeDirectory(tree / ".hidden") && makeSymlink("Alpha", tree / "zlink")
+           && makeSymlink("missing", tree / "dangling") && makeFile(tree / "file.exe")
+           && makeFifo(tree / "pipe") && makeFile(tree / "Alpha/in.exe");
 }
 
 } // namespace
@@ -113,7 +114,8 @@ void DirectoryListTest::lines()
     QCOMPARE(list.lineDirectory(current), directory);
     QCOMPARE(list.lineDirectory(0), QByteArray("/"));
     for (int row = 0; row < int(subdirectories.size()); ++row)
-        QCOMPARE(list.lineDirectory(current + 1 + row), directory + '/' + subdirectories[row].toUtf8());
+        QCOMPARE(list.lineDirectory(current + 1 + row),
+                 directory + '/' + subdirectories[row].toUtf8());
 
     QList<int> expectedDepths;
     for (int depth = 0; depth <= current; ++depth)
@@ -150,13 +152,15 @@ void DirectoryListTest::rootLines()
         QVERIFY(::stat(list.lineDirectory(row).constData(), &st) == 0 && S_ISDIR(st.st_mode));
     }
     QStringList sorted = subdirectories;
-    std::sort(sorted.begin(), sorted.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
     QCOMPARE(subdirectories, sorted);
 }
 
 void DirectoryListTest::opening_data()
 {
+    // clang-format off
     QTest::addColumn<Input>("input");
     QTest::addColumn<QByteArray>("line");   // the line acted on, by its directory below the tree
     QTest::addColumn<QByteArray>("opened"); // the directory afterwards, below the tree; "/" for the root
@@ -170,6 +174,7 @@ void DirectoryListTest::opening_data()
     QTest::newRow("arrow key only highlights") << Input::KeyDown << QByteArray("/Alpha") << QByteArray("/Alpha");
     QTest::newRow("double click on the current line") << Input::DoubleClick << QByteArray("/Alpha") << QByteArray("/Alpha");
     QTest::newRow("Enter on the current line") << Input::Enter << QByteArray("/Alpha") << QByteArray("/Alpha");
+    // clang-format on
 }
 
 void DirectoryListTest::opening()
@@ -196,8 +201,12 @@ void DirectoryListTest::opening()
         ++row;
     QVERIFY(row < dirs.count());
     switch (input) {
-    case Input::DoubleClick: clickRow(&dirs, row, true); break;
-    case Input::Click: clickRow(&dirs, row); break;
+    case Input::DoubleClick:
+        clickRow(&dirs, row, true);
+        break;
+    case Input::Click:
+        clickRow(&dirs, row);
+        break;
     case Input::Enter:
         dirs.setCurrentRow(row);
         QTest::keyClick(&dirs, Qt::Key_Return);
@@ -219,7 +228,8 @@ void DirectoryListTest::opening()
     if (moved) {
         QCOMPARE(dirChanges.first().first().toByteArray(), directory);
         QCOMPARE(files.FileName(), QByteArray());
-        QCOMPARE(dirs.lineDirectory(dirs.currentRow()), directory); // the current line is highlighted
+        QCOMPARE(dirs.lineDirectory(dirs.currentRow()),
+                 directory); // the current line is highlighted
     } else {
         QCOMPARE(dirs.currentRow(), row);
     }
@@ -270,8 +280,8 @@ void DirectoryListTest::removedDirectory()
     else
         clickRow(&dirs, row, true);
 
-    QCOMPARE(log_.reports,
-             QStringList{reportFor("フォルダー %1 を開けません。", tree / "beta", "指定されたパスが見つかりません")});
+    QCOMPARE(log_.reports, QStringList{reportFor("フォルダー %1 を開けません。", tree / "beta",
+                                                 "指定されたパスが見つかりません")});
     QVERIFY(stateOf(dirs, files) == before);
     QCOMPARE(glyph::currentDirectory(), tree.path());
     QCOMPARE(fileChanges.count(), 0);
@@ -284,10 +294,10 @@ void DirectoryListTest::deniedDirectory_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("sentence"); // what could not be done, %1 for the folder
 
-    QTest::newRow("may enter but not list") << QByteArray("noread") << 0111
-                                            << QStringLiteral("フォルダー %1 を開けません。");
-    QTest::newRow("may list but not enter") << QByteArray("nosearch") << 0444
-                                            << QStringLiteral("フォルダー %1 に移動できません。");
+    QTest::newRow("may enter but not list")
+        << QByteArray("noread") << 0111 << QStringLiteral("フォルダー %1 を開けません。");
+    QTest::newRow("may list but not enter")
+        << QByteArray("nosearch") << 0444 << QStringLiteral("フォルダー %1 に移動できません。");
 }
 
 void DirectoryListTest::deniedDirectory()
@@ -312,12 +322,14 @@ void DirectoryListTest::deniedDirectory()
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QFile::decodeName(tree / "runtime"));
     probe.setProcessEnvironment(environment);
-    probe.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                                            QStringLiteral("--clear-groups"), QStringLiteral(BROWSER_DENIED_PROBE),
-                                            QFile::decodeName(tree.path()), QFile::decodeName(tree / name)});
+    probe.start(QStringLiteral("setpriv"),
+                {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                 QStringLiteral("--clear-groups"), QStringLiteral(BROWSER_DENIED_PROBE),
+                 QFile::decodeName(tree.path()), QFile::decodeName(tree / name)});
     QVERIFY2(probe.waitForFinished(60000), "the probe did not finish");
     const QByteArray errors = probe.readAllStandardError();
-    QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0, errors.constData());
+    QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0,
+             errors.constData());
 
     QMap<QByteArray, QByteArray> said;
     for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
@@ -325,7 +337,8 @@ void DirectoryListTest::deniedDirectory()
         if (tab > 0)
             said[line.left(tab)] = line.mid(tab + 1);
     }
-    QCOMPARE(QString::fromUtf8(said.value("report")).replace(QStringLiteral("\\n"), QStringLiteral("\n")),
+    QCOMPARE(QString::fromUtf8(said.value("report"))
+                 .replace(QStringLiteral("\\n"), QStringLiteral("\n")),
              reportFor(sentence.toUtf8().constData(), tree / name, "アクセスが拒否されました"));
     QCOMPARE(said.value("unchanged"), QByteArray("1"));
     QCOMPARE(said.value("directory"), tree.path());

@@ -20,7 +20,10 @@ namespace {
 // A table whose volumes the test may change while the drive list holds it.
 class FakeMountTable : public glyph::MountTable {
 public:
-    explicit FakeMountTable(std::shared_ptr<std::vector<glyph::MountedVolume>> volumes) : volumes_(std::move(volumes)) {}
+    explicit FakeMountTable(std::shared_ptr<std::vector<glyph::MountedVolume>> volumes)
+        : volumes_(std::move(volumes))
+    {
+    }
     std::vector<glyph::MountedVolume> volumes() const override { return *volumes_; }
 
 private:
@@ -34,7 +37,8 @@ enum : int { Root, Gone, Home, Homework, Net, Usb };
 // tree whose folders stand in for mount points.
 struct Browser {
     TempTree tree;
-    std::shared_ptr<std::vector<glyph::MountedVolume>> volumes = std::make_shared<std::vector<glyph::MountedVolume>>();
+    std::shared_ptr<std::vector<glyph::MountedVolume>> volumes =
+        std::make_shared<std::vector<glyph::MountedVolume>>();
     TDirectoryListBox dirs;
     TFileListBox files;
     TDriveComboBox drives;
@@ -42,8 +46,8 @@ struct Browser {
 
     bool build()
     {
-        for (const char* path : {"gone", "home", "home/a", "home/a/b", "homework", "homework/x", "homeworkx", "net",
-                                 "usb", "usb/docs"}) {
+        for (const char* path : {"gone", "home", "home/a", "home/a/b", "homework", "homework/x",
+                                 "homeworkx", "net", "usb", "usb/docs"}) {
             if (!makeDirectory(tree / path))
                 return false;
         }
@@ -93,8 +97,8 @@ void DriveListTest::entries()
     QVERIFY(browser.build());
     const QString tree = QString::fromUtf8(browser.tree.path());
     QCOMPARE(lineTexts(browser.drives.view()),
-             (QStringList{"/", tree + "/gone [DISC]", tree + "/home", tree + "/homework [WORK]", tree + "/net",
-                          tree + "/usb [MYSTICK]"}));
+             (QStringList{"/", tree + "/gone [DISC]", tree + "/home", tree + "/homework [WORK]",
+                          tree + "/net", tree + "/usb [MYSTICK]"}));
     auto glyph = [&](int index) { return browser.drives.itemIcon(index).pixmap(16, 16).toImage(); };
     QCOMPARE(glyph(Home), glyph(Root));
     const QList<QImage> kinds{glyph(Root), glyph(Gone), glyph(Net), glyph(Usb)};
@@ -192,8 +196,10 @@ void DriveListTest::failedChoice()
     const QStringList lines = lineTexts(&browser.dirs);
 
     QVERIFY(pickEntry(&browser.drives, Gone, how));
-    QCOMPARE(log_.reports, QStringList{QStringLiteral("フォルダー %1 を開けません。\n指定されたパスが見つかりません.")
-                                           .arg(QString::fromUtf8(browser.tree / "gone"))});
+    QCOMPARE(
+        log_.reports,
+        QStringList{QStringLiteral("フォルダー %1 を開けません。\n指定されたパスが見つかりません.")
+                        .arg(QString::fromUtf8(browser.tree / "gone"))});
     QCOMPARE(browser.drives.currentIndex(), int(Gone)); // the drive list alone shows the choice
     QCOMPARE(browser.drives.volumeInForce(), browser.volume(Home));
     QCOMPARE(browser.dirs.Directory(), browser.tree / "home/a");

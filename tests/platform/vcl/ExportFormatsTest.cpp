@@ -2,9 +2,9 @@
 // Qt's readers, the image list's GetBitmap and GetIcon, the clipboard, and safe writing: a failed
 // save leaves an existing file as it was and nothing new behind.
 
+#include "core/IconWriter.h"
 #include "platform/shell/ShellIcons.h"
 #include "platform/system/Exceptions.h"
-#include "core/IconWriter.h"
 #include "platform/vcl/IcoFormat.h"
 #include "platform/vcl/TBitmap.h"
 #include "platform/vcl/TClipboard.h"
@@ -33,8 +33,8 @@ namespace {
 
 quint32 u32(const QByteArray& b, int at)
 {
-    return quint32(uchar(b[at])) | quint32(uchar(b[at + 1])) << 8 | quint32(uchar(b[at + 2])) << 16 |
-           quint32(uchar(b[at + 3])) << 24;
+    return quint32(uchar(b[at])) | quint32(uchar(b[at + 1])) << 8 | quint32(uchar(b[at + 2])) << 16
+           | quint32(uchar(b[at + 3])) << 24;
 }
 
 quint16 u16(const QByteArray& b, int at)
@@ -79,10 +79,10 @@ QMap<QString, QByteArray> snapshot(const QString& dir)
 
 // The palette exactly as the ICO file must hold it: B, G, R, 0 per entry.
 const uchar kPaletteBytes[64] = {
-    0,   0,   0,   0, 0,   0,   128, 0, 0,   128, 0,   0, 0,   128, 128, 0,
-    128, 0,   0,   0, 128, 0,   128, 0, 128, 128, 0,   0, 192, 192, 192, 0,
-    128, 128, 128, 0, 0,   0,   255, 0, 0,   255, 0,   0, 0,   255, 255, 0,
-    255, 0,   0,   0, 255, 0,   255, 0, 255, 255, 0,   0, 255, 255, 255, 0,
+    0,   0,   0,   0, 0,   0, 128, 0, 0,   128, 0, 0, 0,   128, 128, 0,
+    128, 0,   0,   0, 128, 0, 128, 0, 128, 128, 0, 0, 192, 192, 192, 0,
+    128, 128, 128, 0, 0,   0, 255, 0, 0,   255, 0, 0, 0,   255, 255, 0,
+    255, 0,   0,   0, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 0,
 };
 
 // The test's own nearest-colour oracle over the literal palette above.
@@ -104,7 +104,8 @@ int nearestIndex(QRgb c)
 
 QRgb paletteColour(int index)
 {
-    return qRgb(kPaletteBytes[4 * index + 2], kPaletteBytes[4 * index + 1], kPaletteBytes[4 * index]);
+    return qRgb(kPaletteBytes[4 * index + 2], kPaletteBytes[4 * index + 1],
+                kPaletteBytes[4 * index]);
 }
 
 QFileDevice::Permissions mode(int octal)
@@ -195,8 +196,8 @@ void ExportFormatsTest::bmpFile()
             const QRgb in = icon.pixel(x, y);
             const QRgb out = bitmap.image().pixel(x, y);
             const int a = qAlpha(in);
-            const int channels[3][2] = {{qRed(in), qRed(out)}, {qGreen(in), qGreen(out)},
-                                        {qBlue(in), qBlue(out)}};
+            const int channels[3][2] = {
+                {qRed(in), qRed(out)}, {qGreen(in), qGreen(out)}, {qBlue(in), qBlue(out)}};
             for (const auto& c : channels) {
                 const double expected = (c[0] * a + 255.0 * (255 - a)) / 255.0;
                 QVERIFY2(qAbs(c[1] - expected) <= ((a == 0 || a == 255) ? 0.5 : 1.5),
@@ -497,6 +498,7 @@ void ExportFormatsTest::replaceLongerFile()
 
 void ExportFormatsTest::failureLeavesEverythingAsItWas_data()
 {
+    // clang-format off
     // setup: what stands at the target; user "other" runs the save as an unprivileged user.
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("format");
@@ -523,6 +525,7 @@ void ExportFormatsTest::failureLeavesEverythingAsItWas_data()
     QTest::newRow("size limit, in place, bmp") << "sizeLimitInPlace" << "bmp" << true << "write";
     QTest::newRow("size limit, in place, ico") << "sizeLimitInPlace" << "ico" << true << "write";
     QTest::newRow("size limit, beside, bmp") << "sizeLimitBeside" << "bmp" << true << "write";
+    // clang-format on
 }
 
 void ExportFormatsTest::failureLeavesEverythingAsItWas()
@@ -574,10 +577,11 @@ void ExportFormatsTest::failureLeavesEverythingAsItWas()
     } else if (setup == QLatin1String("diskFull")) {
         if (!isRoot())
             QSKIP("mounting a size-limited tmpfs needs root; not running as root, row skipped");
-        QCOMPARE(QProcess::execute(QStringLiteral("mount"),
-                                   {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                    QStringLiteral("size=64k"), QStringLiteral("tmpfs"), folder}),
-                 0);
+        QCOMPARE(
+            QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                               QStringLiteral("size=64k"), QStringLiteral("tmpfs"), folder}),
+            0);
         writeBytes(target, old);
         // Fill every remaining byte: whole pages first, then the last partial one.
         QFile filler(folder + QStringLiteral("/filler"));
@@ -609,8 +613,9 @@ void ExportFormatsTest::failureLeavesEverythingAsItWas()
 
     const QString expected = error == QLatin1String("create")
                                  ? QStringLiteral("ファイル %1 を作成できません").arg(target)
-                             : error == QLatin1String("write") ? QStringLiteral("ストリームへの書き込みエラー")
-                                                               : QStringLiteral("アイコンイメージが不正です");
+                             : error == QLatin1String("write")
+                                 ? QStringLiteral("ストリームへの書き込みエラー")
+                                 : QStringLiteral("アイコンイメージが不正です");
     QCOMPARE(message, expected);
     QCOMPARE(snapshot(ws.dir.path()), before);
 }
@@ -682,31 +687,29 @@ QString ExportFormatsTest::saveAsOtherUser(const Workspace& ws, const QString& f
     // A copy beside the workspace, so that the other user can surely run it.
     const QString helper = ws.path(QStringLiteral("export_save_helper"));
     if (!QFile::exists(helper)) {
-        if (!QFile::copy(QStringLiteral(EXPORT_SAVE_HELPER), helper) ||
-            !QFile::setPermissions(helper, mode(0755)))
+        if (!QFile::copy(QStringLiteral(EXPORT_SAVE_HELPER), helper)
+            || !QFile::setPermissions(helper, mode(0755)))
             return QStringLiteral("cannot copy the save helper");
     }
     QStringList command = {helper, format, target};
     if (sizeLimit > 0)
-        command = QStringList{QStringLiteral("prlimit"),
-                              QStringLiteral("--fsize=%1").arg(sizeLimit),
-                              QStringLiteral("--"),
-                              QStringLiteral("sh"),
-                              QStringLiteral("-c"),
-                              QStringLiteral("trap '' XFSZ; exec \"$@\""),
-                              QStringLiteral("sh")} +
-                  command;
+        command =
+            QStringList{QStringLiteral("prlimit"), QStringLiteral("--fsize=%1").arg(sizeLimit),
+                        QStringLiteral("--"),      QStringLiteral("sh"),
+                        QStringLiteral("-c"),      QStringLiteral("trap '' XFSZ; exec \"$@\""),
+                        QStringLiteral("sh")}
+            + command;
     if (isRoot())
         command = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=nobody"),
-                              QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups")} +
-                  command;
+                              QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups")}
+                  + command;
     QProcess process;
     process.setProgram(command.takeFirst());
     process.setArguments(command);
     process.start();
     if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
-        return QStringLiteral("the save helper did not run: ") + process.errorString() +
-               QString::fromLocal8Bit(process.readAllStandardError());
+        return QStringLiteral("the save helper did not run: ") + process.errorString()
+               + QString::fromLocal8Bit(process.readAllStandardError());
     const QString out = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     QFile::remove(helper); // not part of what the rows compare
     return out.isEmpty() ? QString::fromLocal8Bit(process.readAllStandardError()) : out;

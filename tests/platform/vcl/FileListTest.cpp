@@ -8,9 +8,9 @@
 
 #include <QApplication>
 #include <QHelpEvent>
-#include <QToolTip>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -87,6 +87,7 @@ private slots:
 
 void FileListTest::onChange_data()
 {
+    // clang-format off
     QTest::addColumn<Action>("action");
     QTest::addColumn<int>("selectedBefore"); // -1: nothing selected before the action
     QTest::addColumn<int>("changes");
@@ -111,6 +112,7 @@ void FileListTest::onChange_data()
     QTest::newRow("new mask") << Action::NewMask << 1 << 1 << QByteArray() << false;
     QTest::newRow("mask differing in case") << Action::MaskOtherCase << 1 << 1 << QByteArray() << false;
     QTest::newRow("same mask") << Action::SameMask << 1 << 0 << QByteArray("b.exe") << false;
+    // clang-format on
 }
 
 void FileListTest::onChange()
@@ -142,21 +144,51 @@ void FileListTest::onChange()
     }
 
     switch (action) {
-    case Action::Show: list.show(); break;
-    case Action::ClickOther: clickRow(&list, 2); break;
-    case Action::ClickRemembered: clickRow(&list, selectedBefore); break;
-    case Action::KeyDown: QTest::keyClick(&list, Qt::Key_Down); break;
-    case Action::KeyUp: QTest::keyClick(&list, Qt::Key_Up); break;
-    case Action::KeyHome: QTest::keyClick(&list, Qt::Key_Home); break;
-    case Action::KeyEnd: QTest::keyClick(&list, Qt::Key_End); break;
-    case Action::KeyPageDown: QTest::keyClick(&list, Qt::Key_PageDown); break;
-    case Action::KeyPageUp: QTest::keyClick(&list, Qt::Key_PageUp); break;
-    case Action::TypeAhead: QTest::keyClicks(&list, QStringLiteral("c")); break;
-    case Action::ChangeDirectory: list.setDirectory(two); break;
-    case Action::SameDirectory: list.setDirectory(one); break;
-    case Action::NewMask: list.setMask(QStringLiteral("*.txt")); break;
-    case Action::MaskOtherCase: list.setMask(QStringLiteral("*.EXE")); break;
-    case Action::SameMask: list.setMask(QStringLiteral("*.exe")); break;
+    case Action::Show:
+        list.show();
+        break;
+    case Action::ClickOther:
+        clickRow(&list, 2);
+        break;
+    case Action::ClickRemembered:
+        clickRow(&list, selectedBefore);
+        break;
+    case Action::KeyDown:
+        QTest::keyClick(&list, Qt::Key_Down);
+        break;
+    case Action::KeyUp:
+        QTest::keyClick(&list, Qt::Key_Up);
+        break;
+    case Action::KeyHome:
+        QTest::keyClick(&list, Qt::Key_Home);
+        break;
+    case Action::KeyEnd:
+        QTest::keyClick(&list, Qt::Key_End);
+        break;
+    case Action::KeyPageDown:
+        QTest::keyClick(&list, Qt::Key_PageDown);
+        break;
+    case Action::KeyPageUp:
+        QTest::keyClick(&list, Qt::Key_PageUp);
+        break;
+    case Action::TypeAhead:
+        QTest::keyClicks(&list, QStringLiteral("c"));
+        break;
+    case Action::ChangeDirectory:
+        list.setDirectory(two);
+        break;
+    case Action::SameDirectory:
+        list.setDirectory(one);
+        break;
+    case Action::NewMask:
+        list.setMask(QStringLiteral("*.txt"));
+        break;
+    case Action::MaskOtherCase:
+        list.setMask(QStringLiteral("*.EXE"));
+        break;
+    case Action::SameMask:
+        list.setMask(QStringLiteral("*.exe"));
+        break;
     }
 
     QCOMPARE(int(spy.count()), changes);
@@ -186,6 +218,7 @@ void FileListTest::listedBeforeTheWindowsShowHandler()
 
 void FileListTest::masks_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("mask");
     QTest::addColumn<QStringList>("listed");
 
@@ -203,6 +236,7 @@ void FileListTest::masks_data()
     QTest::newRow("whole name") << "NOEXT" << QStringList{"noext"};
     QTest::newRow("matches nothing") << "*.zip" << QStringList{};
     QTest::newRow("blank kept as written") << "*.exe; *.dll" << QStringList{"a.exe", "ab.exe", "B.EXE"};
+    // clang-format on
 }
 
 void FileListTest::masks()
@@ -211,7 +245,8 @@ void FileListTest::masks()
     QFETCH(QStringList, listed);
 
     TempTree dir;
-    for (const char* name : {"a.exe", "ab.exe", "B.EXE", "c.dll", "noext", "x.e", "readme.txt", "Setup.Exe.bak"})
+    for (const char* name :
+         {"a.exe", "ab.exe", "B.EXE", "c.dll", "noext", "x.e", "readme.txt", "Setup.Exe.bak"})
         QVERIFY(makeFile(dir / name));
     TFileListBox list;
     list.setDirectory(dir.path());
@@ -222,6 +257,7 @@ void FileListTest::masks()
 
 void FileListTest::entryKinds_data()
 {
+    // clang-format off
     QTest::addColumn<TFileListBox::TFileType>("fileType");
     QTest::addColumn<QStringList>("listed");
 
@@ -232,6 +268,7 @@ void FileListTest::entryKinds_data()
     QTest::newRow("with directories")
         << (TFileListBox::ftNormal | TFileListBox::ftDirectory)
         << QStringList{"[dirlink.exe]", "[folder.exe]", "link.exe", "plain.exe"};
+    // clang-format on
 }
 
 void FileListTest::entryKinds()
@@ -262,6 +299,7 @@ void FileListTest::entryKinds()
 
 void FileListTest::byteNames_data()
 {
+    // clang-format off
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QString>("text");
 
@@ -270,6 +308,7 @@ void FileListTest::byteNames_data()
     QTest::newRow("UTF-8") << QByteArray("\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88.exe") << QStringLiteral("ソフト.exe");
     QTest::newRow("backslash and colon") << QByteArray("a\\b:c.exe") << QStringLiteral("a\\b:c.exe");
     QTest::newRow("neither") << QByteArray("\xFF\xFE.exe") << QStringLiteral("\uFFFD\uFFFD.exe");
+    // clang-format on
 }
 
 void FileListTest::byteNames()
@@ -377,7 +416,8 @@ void FileListTest::tenThousandEntries()
     TempTree dir;
     constexpr int Files = 10000;
     for (int i = Files - 1; i >= 0; --i)
-        QVERIFY(makeFile(dir / "f" + QByteArray::number(i).rightJustified(5, '0') + (i % 2 ? ".dll" : ".exe")));
+        QVERIFY(makeFile(dir / "f" + QByteArray::number(i).rightJustified(5, '0')
+                         + (i % 2 ? ".dll" : ".exe")));
     QVERIFY(makeFile(dir / "readme.txt"));
     TFileListBox list;
     list.setDirectory(dir.path());
@@ -394,6 +434,7 @@ void FileListTest::tenThousandEntries()
 
 void FileListTest::cutNameTooltip_data()
 {
+    // clang-format off
     QTest::addColumn<QList<QByteArray>>("names"); // the folder's files
     QTest::addColumn<int>("width");                // of the list
     QTest::addColumn<int>("row");                  // the line the pointer rests on
@@ -413,6 +454,7 @@ void FileListTest::cutNameTooltip_data()
         << QList<QByteArray>{"0" + longName, "z.exe"} << 150 << 0 << QStringLiteral("0") + longText;
     QTest::newRow("short line beside a long first one") << QList<QByteArray>{"0" + longName, "z.exe"} << 150 << 1 << QString();
     QTest::newRow("list wide enough") << QList<QByteArray>{"a.exe", longName} << 900 << 1 << QString();
+    // clang-format on
 }
 
 void FileListTest::cutNameTooltip()

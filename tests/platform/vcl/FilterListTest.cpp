@@ -39,12 +39,13 @@ void FilterListTest::entries_data()
     QTest::addColumn<QStringList>("masks");
 
     QTest::newRow("main window") << MainWindowFilter
-                                 << QStringList{"exe,dllファイル (*.exe;*.dll)", "exeファイル (*.exe)",
-                                                "dllファイル (*.dll)", "すべてのファイル (*.*)"}
+                                 << QStringList{"exe,dllファイル (*.exe;*.dll)",
+                                                "exeファイル (*.exe)", "dllファイル (*.dll)",
+                                                "すべてのファイル (*.*)"}
                                  << QStringList{"*.exe;*.dll", "*.exe", "*.dll", "*.*"};
-    QTest::newRow("description without a mask") << "Programs|*.exe|Everything"
-                                                 << QStringList{"Programs", "Everything"}
-                                                 << QStringList{"*.exe", "*.*"};
+    QTest::newRow("description without a mask")
+        << "Programs|*.exe|Everything" << QStringList{"Programs", "Everything"}
+        << QStringList{"*.exe", "*.*"};
 }
 
 void FilterListTest::entries()

@@ -12,18 +12,18 @@
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileSystemModel>
-#include <QMimeDatabase>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QScopeGuard>
-#include <QSettings>
-#include <QScreen>
 #include <QTest>
-#include <QTreeView>
 #include <QTimer>
+#include <QTreeView>
 
 #include <functional>
 
@@ -33,7 +33,8 @@
 
 namespace {
 
-const TOpenOptions kAllOptions = ofOverwritePrompt | ofHideReadOnly | ofPathMustExist | ofEnableSizing;
+const TOpenOptions kAllOptions =
+    ofOverwritePrompt | ofHideReadOnly | ofPathMustExist | ofEnableSizing;
 
 QLineEdit* nameField(QFileDialog* dialog)
 {
@@ -127,7 +128,9 @@ public:
     bool watch(const QString& folder)
     {
         return fd_ >= 0
-               && ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN | IN_ACCESS) >= 0;
+               && ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(),
+                                      IN_OPEN | IN_ACCESS)
+                      >= 0;
     }
     // The names of the files opened or read since the last call.
     QStringList filesTouched()
@@ -155,7 +158,8 @@ private:
 QString japanese(const char* context, const char* english)
 {
     const QString text = QCoreApplication::translate(context, english);
-    return text == QLatin1String(english) ? QStringLiteral("(no Japanese text for %1)").arg(text) : text;
+    return text == QLatin1String(english) ? QStringLiteral("(no Japanese text for %1)").arg(text)
+                                          : text;
 }
 
 } // namespace
@@ -206,7 +210,8 @@ void SaveDialogTest::initTestCase()
 void SaveDialogTest::init()
 {
     // Nothing that an earlier showing left in those settings (column widths) takes part.
-    QSettings(QSettings::UserScope, QStringLiteral("QtProject")).remove(QStringLiteral("FileDialog"));
+    QSettings(QSettings::UserScope, QStringLiteral("QtProject"))
+        .remove(QStringLiteral("FileDialog"));
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("sub")));
     QFile existing(at(QStringLiteral("existing.ico")));
@@ -227,6 +232,7 @@ void SaveDialogTest::cleanup()
 
 void SaveDialogTest::confirm_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("typed"); // null: keep the proposed name
     QTest::addColumn<int>("options");
     QTest::addColumn<bool>("asked");   // whether a question comes up (answered Yes)
@@ -242,6 +248,7 @@ void SaveDialogTest::confirm_data()
         << "existing" << int(kAllOptions & ~ofOverwritePrompt) << false << "existing.ico";
     QTest::newRow("missing folder without path option")
         << "nosuch/picture" << int(kAllOptions & ~ofPathMustExist) << false << "nosuch/picture.ico";
+    // clang-format on
 }
 
 void SaveDialogTest::confirm()
@@ -453,6 +460,7 @@ void SaveDialogTest::opensInCurrentDirectoryEachTime()
 
 void SaveDialogTest::filterShownAsGiven_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QStringList>("patterns");
@@ -461,6 +469,7 @@ void SaveDialogTest::filterShownAsGiven_data()
                             << QStringList{"*.bmp"};
     QTest::newRow("description without patterns") << "Icons|*.ico;*.cur" << "Icons (*.ico *.cur)"
                                                    << QStringList{"*.ico", "*.cur"};
+    // clang-format on
 }
 
 void SaveDialogTest::filterShownAsGiven()
@@ -511,7 +520,6 @@ void SaveDialogTest::sizing()
     QCOMPARE(resizable, sizing);
 }
 
-
 void SaveDialogTest::readsNoFileWhileTyping_data()
 {
     // Typed one key at a time into the name field, with the completer at work after each key.
@@ -555,7 +563,8 @@ void SaveDialogTest::readsNoFileWhileTyping()
         QTest::qWait(500); // the completer's and the file list's last look-ups
         touched = watch.filesTouched();
     });
-    QVERIFY2(touched.isEmpty(), qPrintable(QStringLiteral("opened or read: ") + touched.join(u' ')));
+    QVERIFY2(touched.isEmpty(),
+             qPrintable(QStringLiteral("opened or read: ") + touched.join(u' ')));
 }
 
 void SaveDialogTest::typesFilesByName()
@@ -577,7 +586,8 @@ void SaveDialogTest::typesFilesByName()
             types[QLatin1String(name)] = provider->type(QFileInfo(at(QLatin1String(name))));
     });
     const QMimeDatabase mimeTypes;
-    QCOMPARE(types.value("picture.txt"), mimeTypes.mimeTypeForName(QStringLiteral("text/plain")).comment());
+    QCOMPARE(types.value("picture.txt"),
+             mimeTypes.mimeTypeForName(QStringLiteral("text/plain")).comment());
     QCOMPARE(types.value("picture"),
              mimeTypes.mimeTypeForName(QStringLiteral("application/octet-stream")).comment());
     QCOMPARE(types.value("sub"), QFileIconProvider().type(QFileInfo(at(QStringLiteral("sub")))));

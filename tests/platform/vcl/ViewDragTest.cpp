@@ -38,7 +38,8 @@ private slots:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         const QModelIndex second = view.Items()->index(1);
-        QVERIFY(QTest::qWaitFor([&] { return view.indexAt(view.visualRect(second).center()) == second; }));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return view.indexAt(view.visualRect(second).center()) == second; }));
         view.selectItem(1);
         QVERIFY(!view.acceptDrops());
 
@@ -48,8 +49,10 @@ private slots:
         const QPoint step(QApplication::startDragDistance() / 2 + 1, 0);
         QTest::mousePress(view.viewport(), button, Qt::NoModifier, from);
         for (int i = 1; i <= 2 * distance + 1; ++i)
-            QTest::mouseMove(view.viewport(), from + step * (distance > 0 ? i : 0) + QPoint(0, distance > 0 ? 0 : 1));
-        QTest::mouseRelease(view.viewport(), button, Qt::NoModifier, from + step * (2 * distance + 1));
+            QTest::mouseMove(view.viewport(), from + step * (distance > 0 ? i : 0)
+                                                  + QPoint(0, distance > 0 ? 0 : 1));
+        QTest::mouseRelease(view.viewport(), button, Qt::NoModifier,
+                            from + step * (2 * distance + 1));
         QCOMPARE(started.count(), drags);
         if (drags > 0)
             QCOMPARE(started.first().first().value<QObject*>(), &view);

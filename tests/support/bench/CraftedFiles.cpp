@@ -49,8 +49,8 @@ std::vector<CraftedFile> craftedFiles(const std::string& dir)
         if (name.empty() || name[0] == '.' || !entry.is_regular_file()
             || ::stat(entry.path().c_str(), &st) != 0)
             continue;
-        files.push_back({name, entry.path().string(), uint64_t(st.st_size),
-                         uint64_t(st.st_blocks) * 512});
+        files.push_back(
+            {name, entry.path().string(), uint64_t(st.st_size), uint64_t(st.st_blocks) * 512});
     }
     const auto number = [](const CraftedFile& f) { return std::atoi(f.name.c_str()); };
     std::sort(files.begin(), files.end(), [&number](const CraftedFile& a, const CraftedFile& b) {

@@ -59,13 +59,14 @@ bool makeFifo(const QByteArray& path)
 
 bool makeSocket(const QByteArray& path)
 {
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (size_t(path.size()) >= sizeof address.sun_path)
         return report(false, "socket path too long", path);
     std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const bool bound =
+        fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     const int saved = errno;
     if (fd >= 0)
         ::close(fd); // the socket's name stays in the directory
@@ -81,7 +82,8 @@ bool makeSymlink(const QByteArray& target, const QByteArray& path)
 ReportLog::ReportLog() : application_(std::make_unique<TApplication>(argc_, nullptr))
 {
     application_->Title = QStringLiteral("Glyphbrowser");
-    application_->setReportSinkForTesting([this](const QString&, const QString& text) { reports << text; });
+    application_->setReportSinkForTesting(
+        [this](const QString&, const QString& text) { reports << text; });
 }
 
 ReportLog::~ReportLog() = default;

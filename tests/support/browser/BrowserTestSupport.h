@@ -5,8 +5,8 @@
 #include "platform/vcl/Application.h"
 
 #include <QAbstractItemView>
-#include <QComboBox>
 #include <QByteArray>
+#include <QComboBox>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>

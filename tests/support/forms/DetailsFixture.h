@@ -5,8 +5,8 @@
 // an image that cannot be shown. The pictures are the screen pattern (icon 2's mirrored), which
 // no widget draws, so that the end-to-end tests find them on the screen.
 
-#include "tests/support/x11/ScreenPattern.h"
 #include "tests/support/fixtures/IconFixtureBuilder.h"
+#include "tests/support/x11/ScreenPattern.h"
 
 #include <QByteArray>
 #include <QFile>

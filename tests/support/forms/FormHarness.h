@@ -38,7 +38,8 @@ inline fixture::Image iconImage(int k, int size)
 }
 
 // Writes the three-icon PE file as `name` into the folder; returns its path's bytes.
-inline QByteArray writeThreeIcons(const QString& folder, const QString& name = QStringLiteral("three.exe"))
+inline QByteArray writeThreeIcons(const QString& folder,
+                                  const QString& name = QStringLiteral("three.exe"))
 {
     std::vector<fixture::Group> groups;
     for (int k = 0; k < 3; ++k)
@@ -111,12 +112,13 @@ inline bool showLoaded(TForm1& form, const QByteArray& file, int selected1 = -1,
 
 // A form with `file` loaded, item `item` selected in the view named `name` and the focus there;
 // the other view has another icon selected, so that only the focused one counts.
-inline bool loadAndFocus(TForm1& form, const QByteArray& file, TListView*& view, const QString& name,
-                         int item)
+inline bool loadAndFocus(TForm1& form, const QByteArray& file, TListView*& view,
+                         const QString& name, int item)
 {
     if (!showActive(form))
         return false;
-    form.LoadIconsFromFile(file); // after the file list's first reading, which loads its empty choice
+    form.LoadIconsFromFile(
+        file); // after the file list's first reading, which loads its empty choice
     view = form.findChild<TListView*>(name);
     if (!view)
         return false;
@@ -134,7 +136,8 @@ inline bool keyboardBackTo(QWidget& form)
     QCoreApplication::processEvents(); // window-system events the popup left queued
     if (QGuiApplication::focusWindow() != form.windowHandle())
         form.activateWindow();
-    return QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == form.windowHandle(); }, 2000);
+    return QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == form.windowHandle(); },
+                           2000);
 }
 
 // A key as the keyboard sends it: to the open popup, else to the focus widget (not through the
@@ -155,7 +158,8 @@ inline void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 // Alt before the release.
 inline void altTap()
 {
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    QWidget* target =
+        QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
     QTest::simulateEvent(target, true, Qt::Key_Alt, Qt::NoModifier, QString(), false);
     QTest::simulateEvent(target, false, Qt::Key_Alt, Qt::AltModifier, QString(), false);
 }
@@ -165,7 +169,8 @@ struct Reports {
     QStringList texts;
     Reports()
     {
-        Application->setReportSinkForTesting([this](const QString&, const QString& text) { texts << text; });
+        Application->setReportSinkForTesting(
+            [this](const QString&, const QString& text) { texts << text; });
     }
     ~Reports() { Application->setReportSinkForTesting({}); }
     Reports(const Reports&) = delete;
@@ -176,15 +181,15 @@ struct Reports {
 
 // The test's main(): Qt's application, then the program's application object, as the program
 // starts them.
-#define GLYPH_FORM_TEST_MAIN(TestClass)                                                             \
-    int main(int argc, char** argv)                                                                 \
-    {                                                                                               \
-        QApplication qtApplication(argc, argv);                                                     \
-        static char program[] = "glyphbrowser";                                                     \
-        static char* programArgv[] = {program, nullptr};                                            \
-        static int programArgc = 1;                                                                 \
-        TApplication application(programArgc, programArgv);                                         \
-        application.Title = QStringLiteral("Glyphbrowser");                                         \
-        TestClass test;                                                                             \
-        return QTest::qExec(&test, argc, argv);                                                     \
+#define GLYPH_FORM_TEST_MAIN(TestClass)                                                            \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        QApplication qtApplication(argc, argv);                                                    \
+        static char program[] = "glyphbrowser";                                                    \
+        static char* programArgv[] = {program, nullptr};                                           \
+        static int programArgc = 1;                                                                \
+        TApplication application(programArgc, programArgv);                                        \
+        application.Title = QStringLiteral("Glyphbrowser");                                        \
+        TestClass test;                                                                            \
+        return QTest::qExec(&test, argc, argv);                                                    \
     }

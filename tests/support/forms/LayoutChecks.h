@@ -30,9 +30,9 @@ inline void tile(QStringList& faults, const QList<QWidget*>& row, bool vertical,
     int at = vertical ? span.top() : span.left();
     for (QWidget* w : row) {
         const QRect g = w->geometry();
-        const bool placed = vertical
-                                ? g.top() == at && g.left() == span.left() && g.width() == span.width()
-                                : g.left() == at && g.top() == span.top() && g.height() == span.height();
+        const bool placed =
+            vertical ? g.top() == at && g.left() == span.left() && g.width() == span.width()
+                     : g.left() == at && g.top() == span.top() && g.height() == span.height();
         if (!placed || (vertical ? g.height() : g.width()) < 0)
             faults << QStringLiteral("%1 at %2 does not continue the row at %3 within %4")
                           .arg(w->objectName(), text(g))
@@ -50,7 +50,8 @@ inline void tile(QStringList& faults, const QList<QWidget*>& row, bool vertical,
 inline void expect(QStringList& faults, const QWidget* w, const QRect& wanted)
 {
     if (w->geometry() != wanted)
-        faults << QStringLiteral("%1 at %2, expected %3").arg(w->objectName(), text(w->geometry()), text(wanted));
+        faults << QStringLiteral("%1 at %2, expected %3")
+                      .arg(w->objectName(), text(w->geometry()), text(wanted));
 }
 
 inline QStringList check(const TForm1& form)
@@ -58,11 +59,11 @@ inline QStringList check(const TForm1& form)
     QStringList faults;
     QWidget* client = form.centralWidget();
     // The window level: panel, splitter, large view, splitter, small view across the client area.
-    tile(faults, {form.Panel1, form.Splitter3, form.ListView1, form.Splitter1, form.ListView2}, false,
-         client->rect());
+    tile(faults, {form.Panel1, form.Splitter3, form.ListView1, form.Splitter1, form.ListView2},
+         false, client->rect());
     // The status bar right under the client area, across the whole width.
-    if (form.StatusBar1->geometry().top() != client->geometry().bottom() + 1 ||
-        form.StatusBar1->width() != client->width() || form.StatusBar1->height() != 19)
+    if (form.StatusBar1->geometry().top() != client->geometry().bottom() + 1
+        || form.StatusBar1->width() != client->width() || form.StatusBar1->height() != 19)
         faults << QStringLiteral("StatusBar1 at %1 under the client area %2")
                       .arg(text(form.StatusBar1->geometry()), text(client->geometry()));
     // The left pane: drive list 1 pixel in with 2 on the right, the inner panel 24 from the top
@@ -73,7 +74,8 @@ inline QStringList check(const TForm1& form)
     expect(faults, form.Panel2, QRect(0, 24, w, h - 24 - 27));
     expect(faults, form.FilterComboBox1, QRect(1, h - 3 - 20, w, 20));
     // The inner panel: directory list, splitter and file list from top to bottom, full width.
-    tile(faults, {form.DirectoryListBox1, form.Splitter2, form.FileListBox1}, true, form.Panel2->rect());
+    tile(faults, {form.DirectoryListBox1, form.Splitter2, form.FileListBox1}, true,
+         form.Panel2->rect());
     return faults;
 }
 

@@ -18,9 +18,9 @@
 namespace harness {
 
 struct Script {
-    QString typed;        // null: keep the proposed name
+    QString typed; // null: keep the proposed name
     bool cancel = false;
-    QString dirOnAccept;  // a folder put in the way of the target once the dialog has accepted
+    QString dirOnAccept;   // a folder put in the way of the target once the dialog has accepted
     bool copyName = false; // Ctrl+C in the name field first
 };
 
@@ -73,7 +73,8 @@ inline Seen run(const std::function<void()>& command, const Script& script)
         if (!script.typed.isNull())
             field->setText(script.typed);
         if (!script.dirOnAccept.isEmpty())
-            QObject::connect(dialog, &QDialog::accepted, [path = script.dirOnAccept] { QDir().mkdir(path); });
+            QObject::connect(dialog, &QDialog::accepted,
+                             [path = script.dirOnAccept] { QDir().mkdir(path); });
         box->button(QDialogButtonBox::Save)->click();
         if (dialog->isVisible()) {
             seen.error = QStringLiteral("the dialog stayed open");

@@ -94,34 +94,34 @@ inline std::vector<Case> cases()
     rle[16] = 1; // biCompression: BI_RLE8
     all.push_back({"compressed bitmap", stored(rle), {ImageProblem::NotAnImage}});
 
-    all.push_back({"PNG with a damaged IDAT",
-                   edited([](auto& c) { c[1].badCrc = true; }), png(PngError::Checksum)});
-    all.push_back({"PNG with a damaged IHDR",
-                   edited([](auto& c) { c[0].badCrc = true; }), png(PngError::Checksum)});
-    all.push_back({"PNG whose first chunk is not IHDR",
-                   edited([](auto& c) { c.insert(c.begin(), Chunk{"tEXt", {'a'}}); }),
+    all.push_back({"PNG with a damaged IDAT", edited([](auto& c) { c[1].badCrc = true; }),
+                   png(PngError::Checksum)});
+    all.push_back({"PNG with a damaged IHDR", edited([](auto& c) { c[0].badCrc = true; }),
+                   png(PngError::Checksum)});
+    all.push_back({"PNG whose first chunk is not IHDR", edited([](auto& c) {
+                       c.insert(c.begin(), Chunk{"tEXt", {'a'}});
+                   }),
                    png(PngError::Chunks)});
-    all.push_back({"PNG with an unknown critical chunk",
-                   edited([](auto& c) { c.insert(c.end() - 1, Chunk{"ABCD", {}}); }),
+    all.push_back({"PNG with an unknown critical chunk", edited([](auto& c) {
+                       c.insert(c.end() - 1, Chunk{"ABCD", {}});
+                   }),
                    png(PngError::Chunks)});
-    all.push_back({"PNG of colour type 7", edited([](auto& c) { c[0].data[9] = 7; }),
-                   png(PngError::Header)});
+    all.push_back(
+        {"PNG of colour type 7", edited([](auto& c) { c[0].data[9] = 7; }), png(PngError::Header)});
     all.push_back({"PNG 5000 pixels wide",
                    edited([](auto& c) { c[0].data[2] = 0x13, c[0].data[3] = 0x88; }),
                    png(PngError::TooLarge)});
-    all.push_back({"palette PNG without PLTE",
-                   edited([](auto& c) { c.erase(c.begin() + 1); }, 3), png(PngError::Palette)});
+    all.push_back({"palette PNG without PLTE", edited([](auto& c) { c.erase(c.begin() + 1); }, 3),
+                   png(PngError::Palette)});
     all.push_back({"PNG without IDAT", edited([](auto& c) { c.erase(c.begin() + 1); }),
                    png(PngError::NoImageData)});
-    all.push_back({"PNG whose data is short",
-                   edited([](auto& c) {
+    all.push_back({"PNG whose data is short", edited([](auto& c) {
                        Bytes rows = pngRows();
                        rows.resize(rows.size() / 2);
                        c[1].data = fixture::rawpng::zlibStream(rows);
                    }),
                    png(PngError::ImageData), false});
-    all.push_back({"PNG naming filter 7",
-                   edited([](auto& c) {
+    all.push_back({"PNG naming filter 7", edited([](auto& c) {
                        Bytes rows = pngRows();
                        rows[0] = 7;
                        c[1].data = fixture::rawpng::zlibStream(rows);

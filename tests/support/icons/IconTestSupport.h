@@ -2,9 +2,9 @@
 // Helpers shared by the icon-extraction tests: images built from a few parameters, and the
 // readers opened over built bytes.
 
-#include "platform/shell/ArgbImage.h"
 #include "core/IconFile.h"
 #include "core/MemoryByteSource.h"
+#include "platform/shell/ArgbImage.h"
 #include "tests/support/fixtures/IconFixtureBuilder.h"
 
 #include <QDir>
@@ -84,7 +84,11 @@ inline QString nameText(const glyph::GroupName& name)
 // "POS:WxHxBPP" or "-", as the command-line tool prints a chosen image.
 inline QString choiceText(const std::optional<glyph::ChosenImage>& c)
 {
-    return c ? QStringLiteral("%1:%2x%3x%4").arg(c->position).arg(c->width).arg(c->height).arg(c->bpp)
+    return c ? QStringLiteral("%1:%2x%3x%4")
+                   .arg(c->position)
+                   .arg(c->width)
+                   .arg(c->height)
+                   .arg(c->bpp)
              : QStringLiteral("-");
 }
 

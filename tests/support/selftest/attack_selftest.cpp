@@ -148,10 +148,13 @@ private slots:
         QFETCH(QString, ancillary);
         QFETCH(int, filtered);
         constexpr uint32_t kInflated = 100000;
-        const ZeroPng shape{.width = width, .height = height, .bitDepth = depth,
-                           .colourType = colourType, .interlaced = interlaced,
-                           .ancillary = ancillary.toStdString(),
-                           .ancillaryInflated = ancillary.isEmpty() ? 0 : kInflated};
+        const ZeroPng shape{.width = width,
+                            .height = height,
+                            .bitDepth = depth,
+                            .colourType = colourType,
+                            .interlaced = interlaced,
+                            .ancillary = ancillary.toStdString(),
+                            .ancillaryInflated = ancillary.isEmpty() ? 0 : kInflated};
         const std::vector<uint8_t> png = attack::zeroPng(shape);
 
         const std::vector<Chunk> list = chunks(png);
@@ -170,9 +173,9 @@ private slots:
             expected.push_back(ancillary.toStdString());
         expected.insert(expected.end(), {"IDAT", "IEND"});
         QCOMPARE(types, expected);
-        QCOMPARE(slice(list[0].data, 8, 5),
-                 (std::vector<uint8_t>{uint8_t(depth), uint8_t(colourType), 0, 0,
-                                       uint8_t(interlaced)}));
+        QCOMPARE(
+            slice(list[0].data, 8, 5),
+            (std::vector<uint8_t>{uint8_t(depth), uint8_t(colourType), 0, 0, uint8_t(interlaced)}));
         QCOMPARE(pngHeader(shape), slice(png, 0, 8 + 12 + 13));
 
         // The image data: every filtered scanline byte zero, as many as the format says.
@@ -186,14 +189,14 @@ private slots:
             // The header fields before the zlib data, then the data, inflating to the length
             // asked for: zeros for a profile, the letter x for text.
             const std::vector<uint8_t> head =
-                ancillary == "iCCP"   ? std::vector<uint8_t>{'I', 'C', 'C', ' ', 'p', 'r', 'o',
-                                                             'f', 'i', 'l', 'e', 0, 0}
-                : ancillary == "zTXt" ? std::vector<uint8_t>{'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0}
-                                      : std::vector<uint8_t>{'C', 'o', 'm', 'm', 'e', 'n', 't',
-                                                             0,   1,   0,   0,   0};
+                ancillary == "iCCP" ? std::vector<uint8_t>{'I', 'C', 'C', ' ', 'p', 'r', 'o',
+                                                           'f', 'i', 'l', 'e', 0,   0}
+                : ancillary == "zTXt"
+                    ? std::vector<uint8_t>{'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0}
+                    : std::vector<uint8_t>{'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 1, 0, 0, 0};
             QCOMPARE(slice(extra.data, 0, head.size()), head);
-            const QByteArray payload = inflate(
-                slice(extra.data, head.size(), extra.data.size() - head.size()), kInflated);
+            const QByteArray payload =
+                inflate(slice(extra.data, head.size(), extra.data.size() - head.size()), kInflated);
             QCOMPARE(payload.size(), qsizetype(kInflated));
             QCOMPARE(payload.count(ancillary == "iCCP" ? '\0' : 'x'), qsizetype(kInflated));
         }
@@ -229,7 +232,8 @@ private slots:
         QFETCH(int, groups);
         QFETCH(bool, dib);
         const std::vector<uint8_t> png = attack::zeroPng(16);
-        const Built pe = dib ? groupsOfDistinctDibs(groups, 8) : groupsNamingDistinctRanges(groups, png);
+        const Built pe =
+            dib ? groupsOfDistinctDibs(groups, 8) : groupsNamingDistinctRanges(groups, png);
         const size_t imageSize = dib ? 40 + 8 * 8 * 4 + 8 * 4 : png.size();
         std::set<uint32_t> rvas;
         for (int k = 0; k < groups; ++k) {

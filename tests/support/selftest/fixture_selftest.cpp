@@ -13,20 +13,24 @@ using namespace fixture;
 
 namespace {
 
-uint16_t get16(const std::vector<uint8_t>& b, size_t at) {
+uint16_t get16(const std::vector<uint8_t>& b, size_t at)
+{
     return uint16_t(b.at(at) | b.at(at + 1) << 8);
 }
-uint32_t get32(const std::vector<uint8_t>& b, size_t at) {
+uint32_t get32(const std::vector<uint8_t>& b, size_t at)
+{
     return uint32_t(get16(b, at)) | uint32_t(get16(b, at + 2)) << 16;
 }
-std::vector<uint8_t> slice(const std::vector<uint8_t>& b, size_t at, size_t n) {
+std::vector<uint8_t> slice(const std::vector<uint8_t>& b, size_t at, size_t n)
+{
     return std::vector<uint8_t>(b.begin() + long(at), b.begin() + long(at + n));
 }
 
 constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kClear = 0x00000000;
 
 // 4 x 2: top row red, green, transparent, red; bottom row blue.
-Image smallFourBit() {
+Image smallFourBit()
+{
     Image image;
     image.pixels = Pixels::filled(4, 2, kBlue);
     image.pixels.set(0, 0, kRed);
@@ -41,8 +45,9 @@ Image smallFourBit() {
 
 class FixtureSelfTest : public QObject {
     Q_OBJECT
-  private slots:
-    void fourBitDib() {
+private slots:
+    void fourBitDib()
+    {
         const std::vector<uint8_t> dib = encodeImage(smallFourBit());
         // BITMAPINFOHEADER: size 40, 4 x (2 * 2), 1 plane, 4 bpp, BI_RGB, XOR size 2 rows * 4.
         const std::vector<uint8_t> header = {40, 0, 0, 0, 4, 0, 0, 0, 4, 0, 0, 0,
@@ -59,7 +64,8 @@ class FixtureSelfTest : public QObject {
         QCOMPARE(slice(dib, bits + 8, 8), (std::vector<uint8_t>{0, 0, 0, 0, 0x20, 0, 0, 0}));
     }
 
-    void thirtyTwoBitDibWithoutAlpha() {
+    void thirtyTwoBitDibWithoutAlpha()
+    {
         Image image;
         image.pixels = Pixels::filled(1, 1, 0x80123456);
         image.alphaInColour = false;
@@ -69,7 +75,8 @@ class FixtureSelfTest : public QObject {
         QCOMPARE(slice(dib, 40, 4), (std::vector<uint8_t>{0x56, 0x34, 0x12, 0}));
     }
 
-    void icoDirectory() {
+    void icoDirectory()
+    {
         Image big;
         big.pixels = Pixels::filled(32, 32, kGreen);
         Image large;
@@ -95,7 +102,8 @@ class FixtureSelfTest : public QObject {
         QCOMPARE(slice(b, ico.at("ico.image[2]"), 4), (std::vector<uint8_t>{0x89, 'P', 'N', 'G'}));
     }
 
-    void cursorFile() {
+    void cursorFile()
+    {
         Image arrow = smallFourBit();
         arrow.hotspotX = 3;
         arrow.hotspotY = 0x0102;
@@ -108,7 +116,8 @@ class FixtureSelfTest : public QObject {
         QCOMPARE(slice(b, 22, b.size() - 22), encodeImage(smallFourBit()));
     }
 
-    void peCursorGroup() {
+    void peCursorGroup()
+    {
         Image arrow = smallFourBit();
         arrow.hotspotX = 2;
         arrow.hotspotY = 1;
@@ -126,8 +135,8 @@ class FixtureSelfTest : public QObject {
         // GRPCURSORDIR: type 2, one entry of width 4, doubled height 4, 1 plane, 4 bits,
         // 4 + 120 bytes, RT_CURSOR 2 (IDs of icons and cursors counted together).
         const size_t group = pe.at("rsrc.groupData[1]");
-        QCOMPARE(slice(b, group, 20),
-                 (std::vector<uint8_t>{0, 0, 2, 0, 1, 0, 4, 0, 4, 0, 1, 0, 4, 0, 124, 0, 0, 0, 2, 0}));
+        QCOMPARE(slice(b, group, 20), (std::vector<uint8_t>{0, 0, 2, 0, 1,   0, 4, 0, 4, 0,
+                                                            1, 0, 4, 0, 124, 0, 0, 0, 2, 0}));
         QCOMPARE(pe.at("rsrc.groupData[1].entry[0]"), group + 6);
         // The RT_CURSOR: the hotspot, then the image.
         const size_t data = pe.at("rsrc.iconData[2]");
@@ -135,7 +144,8 @@ class FixtureSelfTest : public QObject {
         QCOMPARE(slice(b, data + 4, 120), encodeImage(smallFourBit()));
     }
 
-    void neCursorGroup() {
+    void neCursorGroup()
+    {
         Image arrow = smallFourBit();
         arrow.hotspotX = 2;
         arrow.hotspotY = 1;
@@ -153,13 +163,14 @@ class FixtureSelfTest : public QObject {
         QVERIFY(ne.at("ne.typeInfo[12]") < ne.at("ne.typeInfo[14]"));
         // GRPCURSORDIR naming RT_CURSOR 2; the resource is the hotspot, then the image.
         const size_t group = ne.at("ne.groupData[1]");
-        QCOMPARE(slice(b, group, 20),
-                 (std::vector<uint8_t>{0, 0, 2, 0, 1, 0, 4, 0, 4, 0, 1, 0, 4, 0, 124, 0, 0, 0, 2, 0}));
+        QCOMPARE(slice(b, group, 20), (std::vector<uint8_t>{0, 0, 2, 0, 1,   0, 4, 0, 4, 0,
+                                                            1, 0, 4, 0, 124, 0, 0, 0, 2, 0}));
         QCOMPARE(slice(b, ne.at("ne.iconData[2]"), 4), (std::vector<uint8_t>{2, 0, 1, 0}));
         QCOMPARE(slice(b, ne.at("ne.iconData[2]") + 4, 120), encodeImage(smallFourBit()));
     }
 
-    void pngRoundTrip() {
+    void pngRoundTrip()
+    {
         Image image;
         image.png = true;
         image.pixels = Pixels::filled(5, 3, 0x80402010);
@@ -174,7 +185,8 @@ class FixtureSelfTest : public QObject {
                 QCOMPARE(uint32_t(back.pixel(x, y)), image.pixels.at(x, y));
     }
 
-    void peResourceTree() {
+    void peResourceTree()
+    {
         Group named{std::string("MAINICON"), {smallFourBit()}};
         Group numbered{uint16_t(7), {smallFourBit(), smallFourBit()}};
         for (bool plus : {false, true}) {
@@ -238,7 +250,8 @@ class FixtureSelfTest : public QObject {
         }
     }
 
-    void peLanguagesAndPadding() {
+    void peLanguagesAndPadding()
+    {
         Group g{uint16_t(1), {smallFourBit()}, 2};
         PeOptions options;
         options.paddingBeforeResources = 5000;
@@ -253,7 +266,8 @@ class FixtureSelfTest : public QObject {
         QCOMPARE(get16(pe.bytes, pe.at("rsrc.groupData[0].entry[0]") + 12), uint16_t(1));
     }
 
-    void neResourceTable() {
+    void neResourceTable()
+    {
         Group named{std::string("APP"), {smallFourBit()}};
         Group numbered{uint16_t(5), {smallFourBit()}};
         const Built ne = buildNe({named, numbered});
@@ -287,7 +301,8 @@ class FixtureSelfTest : public QObject {
         QCOMPARE(get16(b, data + 6 + 12), uint16_t(2));
     }
 
-    void helpers() {
+    void helpers()
+    {
         Built ico = buildIco({smallFourBit()});
         ico.put32(ico.at("ico.entry[0]") + 8, 0xDEADBEEF);
         QCOMPARE(get32(ico.bytes, 14), 0xDEADBEEFu);

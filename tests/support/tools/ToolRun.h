@@ -13,7 +13,8 @@ struct Run {
 
 // Runs the tool with `args` (under the command `prefix` when one is given), standard output to
 // `stdoutFile` when one is given.
-inline Run run(const QStringList& args, const QStringList& prefix = {}, const QString& stdoutFile = {})
+inline Run run(const QStringList& args, const QStringList& prefix = {},
+               const QString& stdoutFile = {})
 {
     QProcess tool;
     if (!stdoutFile.isEmpty())

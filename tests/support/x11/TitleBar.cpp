@@ -18,7 +18,8 @@ std::optional<Frame> frameOf(const XServer& x, const QString& id)
     const QString info = QString::fromLatin1(x.run(QStringLiteral("xwininfo"), {"-id", id}));
     const auto field = [&](const char* name) {
         const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral("%1:\\s*(-?\\d+)").arg(QLatin1String(name))).match(info);
+            QRegularExpression(QStringLiteral("%1:\\s*(-?\\d+)").arg(QLatin1String(name)))
+                .match(info);
         return m.hasMatch() ? m.captured(1).toInt() : -1;
     };
     const QString extents =
@@ -28,8 +29,8 @@ std::optional<Frame> frameOf(const XServer& x, const QString& id)
     if (!e.hasMatch() || !info.contains(QLatin1String("IsViewable")))
         return std::nullopt;
     Frame frame;
-    frame.client = QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
-                         field("Height"));
+    frame.client = QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"),
+                         field("Width"), field("Height"));
     frame.extents = QMargins(e.captured(1).toInt(), e.captured(3).toInt(), e.captured(2).toInt(),
                              e.captured(4).toInt());
     return frame;

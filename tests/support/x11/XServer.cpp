@@ -9,8 +9,8 @@ XServer::XServer(bool windowManager, QSize screen) : wantWindowManager_(windowMa
 {
     // -displayfd 1 makes the server choose a free display and write its number to stdout.
     const QString geometry = QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height());
-    server_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", geometry,
-                                           "-nolisten", "tcp", "-noreset"});
+    server_.start(QStringLiteral("Xvfb"),
+                  {"-displayfd", "1", "-screen", "0", geometry, "-nolisten", "tcp", "-noreset"});
     if (!server_.waitForStarted(10000))
         return;
     const QByteArray number = firstOutputLine(server_);
@@ -87,7 +87,8 @@ QList<ProgramWindow> XServer::programWindows(const QString& className) const
 {
     QList<ProgramWindow> windows;
     const QList<QByteArray> ids =
-        run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--classname", className}).split('\n');
+        run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--classname", className})
+            .split('\n');
     for (const QByteArray& raw : ids) {
         const QString id = QString::fromLatin1(raw.trimmed());
         if (id.isEmpty())
@@ -96,7 +97,8 @@ QList<ProgramWindow> XServer::programWindows(const QString& className) const
         window.id = id;
         window.info = run(QStringLiteral("xwininfo"), {"-id", id});
         window.popup = window.info.contains("Override Redirect State: yes");
-        window.title = QString::fromUtf8(run(QStringLiteral("xdotool"), {"getwindowname", id})).trimmed();
+        window.title =
+            QString::fromUtf8(run(QStringLiteral("xdotool"), {"getwindowname", id})).trimmed();
         windows.push_back(window);
     }
     return windows;
@@ -109,7 +111,8 @@ bool XServer::popupOpen(const QString& className) const
     return std::any_of(windows.begin(), windows.end(), popup);
 }
 
-std::optional<ProgramWindow> XServer::focusDialog(const QString& className, const QString& mainTitle) const
+std::optional<ProgramWindow> XServer::focusDialog(const QString& className,
+                                                  const QString& mainTitle) const
 {
     std::optional<ProgramWindow> dialog;
     waitUntil([&] {

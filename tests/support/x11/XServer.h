@@ -20,7 +20,7 @@ QRect xwininfoGeometry(const QByteArray& info);
 struct ProgramWindow {
     QString id;
     QString title;
-    QByteArray info;   // what xwininfo printed
+    QByteArray info;    // what xwininfo printed
     bool popup = false; // override-redirect (a menu), not managed
 };
 
@@ -39,13 +39,17 @@ public:
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
 
-    bool running() const { return !display_.isEmpty() && (!wantWindowManager_ || windowManagerUp_); }
+    bool running() const
+    {
+        return !display_.isEmpty() && (!wantWindowManager_ || windowManagerUp_);
+    }
     QString display() const { return display_; }
     // The environment for a program that should show its windows on this server.
     QProcessEnvironment environment() const;
 
     // Runs an X tool (xdotool, import, xclip...) against this server; returns its standard output.
-    QByteArray run(const QString& program, const QStringList& arguments, int* exitCode = nullptr) const;
+    QByteArray run(const QString& program, const QStringList& arguments,
+                   int* exitCode = nullptr) const;
     // The whole screen.
     QImage screenshot() const;
     // Waits for a top-level window whose title is `title` and gives it the input focus (there is
@@ -57,7 +61,8 @@ public:
     bool popupOpen(const QString& className) const;
     // Waits for a visible managed window of `className` whose title is neither empty nor
     // `mainTitle` (a program's dialog) and gives it the input focus; nullopt when none appeared.
-    std::optional<ProgramWindow> focusDialog(const QString& className, const QString& mainTitle) const;
+    std::optional<ProgramWindow> focusDialog(const QString& className,
+                                             const QString& mainTitle) const;
 
 private:
     bool startWindowManager();

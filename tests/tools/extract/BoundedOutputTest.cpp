@@ -2,8 +2,8 @@
 // it writes stays within the file's work budget, what lies past the budget is left out and
 // reported (status 1), and what it does write is whole.
 
-#include "tests/support/tools/ToolRun.h"
 #include "tests/support/fixtures/AttackFixtures.h"
+#include "tests/support/tools/ToolRun.h"
 
 #include "core/WorkMeter.h"
 
@@ -58,7 +58,8 @@ void BoundedOutputTest::imageListingWithinBudget()
 {
     // 3,000 groups sharing a directory of 256 entries: 768,000 image lines asked for. The first
     // line promises what the budget pays for, and exactly that many lines follow.
-    const QString file = write("entries.dll", fixture::attack::groupsOfManyEntries(3000, 256).bytes);
+    const QString file =
+        write("entries.dll", fixture::attack::groupsOfManyEntries(3000, 256).bytes);
     const Run r = run({"--images", file});
     QCOMPARE(r.status, 1);
     QVERIFY2(reportsTheBudget(r.err), r.err.constData());
@@ -73,6 +74,7 @@ void BoundedOutputTest::imageListingWithinBudget()
 
 void BoundedOutputTest::iconFilesWithinBudget_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("mostWritten");  // icon files, at most
     QTest::addColumn<qint64>("fileBytes"); // the size of each one written (0: none written)
@@ -84,6 +86,7 @@ void BoundedOutputTest::iconFilesWithinBudget_data()
     QTest::newRow("image spanning 3 GiB") << "span.exe" << 0 << qint64(0);
     // 64 overlapping ranges of 8 MiB: 512 MiB to copy for a file of 8 MiB.
     QTest::newRow("64 overlapping 8 MiB ranges") << "overlapping.ico" << 0 << qint64(0);
+    // clang-format on
 }
 
 void BoundedOutputTest::iconFilesWithinBudget()

@@ -2,8 +2,8 @@
 // as ExtractIconExA's handles) and the exit status with its message.
 
 #include "platform/shell/ShellIcons.h"
-#include "tests/support/tools/ToolRun.h"
 #include "tests/support/icons/IconTestSupport.h"
+#include "tests/support/tools/ToolRun.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -68,7 +68,8 @@ QMap<QString, QByteArray> snapshot(const QString& root)
             entry = "vanished";
         } else if (S_ISLNK(st.st_mode)) {
             char target[4096];
-            const ssize_t n = ::readlink(QFile::encodeName(path).constData(), target, sizeof target);
+            const ssize_t n =
+                ::readlink(QFile::encodeName(path).constData(), target, sizeof target);
             entry = "link to " + QByteArray(target, int(qMax<ssize_t>(n, 0)));
         } else if (S_ISREG(st.st_mode)) {
             QFile file(path);
@@ -87,8 +88,9 @@ fixture::Image softGradient(int width, int height, bool asPng)
     fixture::Image i = image(width, height, 32);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            i.pixels.set(x, y, uint32_t(8 + 247 * x / width) << 24 | uint32_t(255 * y / height) << 16
-                                   | uint32_t(37 * x + 11 * y) % 256 << 8 | uint32_t(200 - x % 150));
+            i.pixels.set(x, y,
+                         uint32_t(8 + 247 * x / width) << 24 | uint32_t(255 * y / height) << 16
+                             | uint32_t(37 * x + 11 * y) % 256 << 8 | uint32_t(200 - x % 150));
     i.png = asPng;
     return i;
 }
@@ -147,6 +149,7 @@ void ExtractCliTest::initTestCase()
 
 void ExtractCliTest::listing_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("file");
     QTest::addColumn<QByteArray>("output");
 
@@ -181,6 +184,7 @@ void ExtractCliTest::listing_data()
         << write("damaged.ico", fixture::buildIco({damagedPng(32, 32), image(16, 16, 4)}).bytes)
         << QByteArray("1\n1\t-\t2:16x16x4\t2:16x16x4\n");
     QTest::newRow("no icons") << write("notes.txt", {'n', 'o', '\n'}) << QByteArray("0\n");
+    // clang-format on
 }
 
 void ExtractCliTest::listing()
@@ -195,14 +199,17 @@ void ExtractCliTest::listing()
 
 void ExtractCliTest::pngFilesAreTheShownPixels()
 {
-    const QString file = write("mixed.exe", fixture::buildPe({
-        group(uint16_t(1), {image(32, 32, 8, 0xFF112233), image(16, 16, 4, 0xFF00FF00)}),
-        group(uint16_t(2), {png(40, 20, 0xC0FF8000)}), // scaled, centred, soft alpha
-        group(uint16_t(3), {junkImage()}),                   // blank
-        group(uint16_t(4), {image(24, 24, 24, 0xFF0000FF)}),
-        // Gradients in colour and alpha, scaled down and up: every rounding step shows.
-        group(uint16_t(5), {softGradient(77, 50, true)}),
-        group(uint16_t(6), {softGradient(48, 48, false), softGradient(11, 13, true)})}).bytes);
+    const QString file =
+        write("mixed.exe",
+              fixture::buildPe(
+                  {group(uint16_t(1), {image(32, 32, 8, 0xFF112233), image(16, 16, 4, 0xFF00FF00)}),
+                   group(uint16_t(2), {png(40, 20, 0xC0FF8000)}), // scaled, centred, soft alpha
+                   group(uint16_t(3), {junkImage()}),             // blank
+                   group(uint16_t(4), {image(24, 24, 24, 0xFF0000FF)}),
+                   // Gradients in colour and alpha, scaled down and up: every rounding step shows.
+                   group(uint16_t(5), {softGradient(77, 50, true)}),
+                   group(uint16_t(6), {softGradient(48, 48, false), softGradient(11, 13, true)})})
+                  .bytes);
     const QString out = dir_.filePath("png");
     const Run r = run({"--png", out, file});
     QCOMPARE(r.status, 0);
@@ -248,13 +255,14 @@ void ExtractCliTest::exitStatus()
     const Run r = run(args);
     QCOMPARE(r.status, status);
     QCOMPARE(r.out, QByteArray());
-    QVERIFY2(r.err.startsWith("glyphbrowser-extract: ") && r.err.count('\n') == 1 &&
-                 r.err.endsWith('\n'),
+    QVERIFY2(r.err.startsWith("glyphbrowser-extract: ") && r.err.count('\n') == 1
+                 && r.err.endsWith('\n'),
              r.err.constData());
 }
 
 void ExtractCliTest::outputs_data()
 {
+    // clang-format off
     // setup: what the workspace holds before the run (see outputs()); args: "IN" is the icon
     // file, other relative paths are in the workspace; stdoutTo: where standard output goes;
     // changed: the entries that must end as PNG files; every other entry must be as it was.
@@ -290,6 +298,7 @@ void ExtractCliTest::outputs_data()
     QTest::newRow("OUT a symlink to a file") << "linkOut" << thumb << "" << 1 << QStringList{};
     QTest::newRow("OUT a dangling symlink") << "danglingOut" << thumb << "" << 1 << QStringList{};
     QTest::newRow("OUT a device") << "deviceOut" << thumb << "" << 1 << QStringList{};
+    // clang-format on
 }
 
 void ExtractCliTest::outputs()
@@ -303,7 +312,8 @@ void ExtractCliTest::outputs()
     QTemporaryDir ws;
     QVERIFY(ws.isValid());
     const QDir root(ws.path());
-    const QString input = writeFixture(root, "in.ico", fixture::buildIco({noise(256), image(32, 32, 8)}).bytes);
+    const QString input =
+        writeFixture(root, "in.ico", fixture::buildIco({noise(256), image(32, 32, 8)}).bytes);
     const QByteArray old = QByteArray("old contents\n").repeated(8);
     const QString disk = root.filePath("disk");
     auto unmount = qScopeGuard([&] {
@@ -348,8 +358,11 @@ void ExtractCliTest::outputs()
 
     QStringList resolved;
     for (const QString& arg : args)
-        resolved << (arg == "IN" ? input : arg.startsWith('-') || arg[0].isDigit() ? arg : root.filePath(arg));
-    const QString outFile = stdoutTo.isEmpty() || stdoutTo.startsWith('/') ? stdoutTo : root.filePath(stdoutTo);
+        resolved << (arg == "IN"                               ? input
+                     : arg.startsWith('-') || arg[0].isDigit() ? arg
+                                                               : root.filePath(arg));
+    const QString outFile =
+        stdoutTo.isEmpty() || stdoutTo.startsWith('/') ? stdoutTo : root.filePath(stdoutTo);
     if (!stdoutTo.isEmpty() && !stdoutTo.startsWith('/'))
         writeBytes(outFile, {});
     QMap<QString, QByteArray> expected = snapshot(root.path());
@@ -359,7 +372,8 @@ void ExtractCliTest::outputs()
     if (status == 0)
         QCOMPARE(r.err, QByteArray());
     else
-        QVERIFY2(r.err.startsWith("glyphbrowser-extract: ") && r.err.count('\n') == 1, r.err.constData());
+        QVERIFY2(r.err.startsWith("glyphbrowser-extract: ") && r.err.count('\n') == 1,
+                 r.err.constData());
     QMap<QString, QByteArray> after = snapshot(root.path());
     for (const QString& name : changed) {
         const QImage written(root.filePath(name), "PNG");
@@ -401,13 +415,14 @@ void ExtractCliTest::faultReportsReachStandardError()
     QVERIFY(tool.waitForFinished(20000));
     QCOMPARE(tool.exitStatus(), QProcess::CrashExit);
     const QByteArray err = tool.readAllStandardError();
-    QVERIFY2(err.contains("==probe==ERROR: fault probe on descriptor 2\n") &&
-                 err.contains("fault probe through stdio\n"),
+    QVERIFY2(err.contains("==probe==ERROR: fault probe on descriptor 2\n")
+                 && err.contains("fault probe through stdio\n"),
              err.constData());
 }
 
 void ExtractCliTest::fileThatShrinksWhileRead_data()
 {
+    // clang-format off
     QTest::addColumn<QStringList>("args"); // IN and OUT stand for the input and an output path
     QTest::addColumn<int>("readsBefore");   // reads that find the file whole
     QTest::addColumn<bool>("toFirstBlock"); // cut to 1 KiB, else to a third
@@ -419,6 +434,7 @@ void ExtractCliTest::fileThatShrinksWhileRead_data()
     // The first icon's images lie in the file's first block: the cut comes before it is read.
     QTest::newRow("--thumbnail") << QStringList{"--thumbnail", "32", "IN", "OUT/thumbnail.png"} << 0
                                  << true;
+    // clang-format on
 }
 
 void ExtractCliTest::fileThatShrinksWhileRead()
@@ -453,8 +469,9 @@ void ExtractCliTest::fileThatShrinksWhileRead()
     const QByteArray err = tool.readAllStandardError();
     // Never 0 with blank images: the file is named, and nothing it was to give is written.
     QCOMPARE(tool.exitCode(), 1);
-    QVERIFY2(err.contains("cannot read " + QFile::encodeName(input) + ": it changed while it was read"),
-             err.constData());
+    QVERIFY2(
+        err.contains("cannot read " + QFile::encodeName(input) + ": it changed while it was read"),
+        err.constData());
     QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
     QVERIFY(QFileInfo(input).size() < qint64(bytes.size())); // the probe did cut it
@@ -480,9 +497,9 @@ void ExtractCliTest::help()
         const Run r = run({option});
         QCOMPARE(r.status, 0);
         QVERIFY(r.out.startsWith("Usage: glyphbrowser-extract [OPTION]... FILE...\n"));
-        for (const char* topic : {"POS:WxHxBPP", "--png DIR", "--ico DIR", "--png-all DIR", "--images",
-                                  "--icon N", "--group NAME", "--cursors", "--version", "Examples:",
-                                  "Exit status", "0 icons"})
+        for (const char* topic :
+             {"POS:WxHxBPP", "--png DIR", "--ico DIR", "--png-all DIR", "--images", "--icon N",
+              "--group NAME", "--cursors", "--version", "Examples:", "Exit status", "0 icons"})
             QVERIFY2(r.out.contains(topic), topic);
         QCOMPARE(r.err, QByteArray());
     }

@@ -3,9 +3,9 @@
 // files written into a tree that mirrors the input's, never through a planted link; links to
 // folders (loops among them) never followed, and a folder mounted inside itself walked once.
 
-#include "tests/support/tools/ToolRun.h"
 #include "tests/support/fixtures/AttackFixtures.h"
 #include "tests/support/icons/IconTestSupport.h"
+#include "tests/support/tools/ToolRun.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -38,8 +38,9 @@ std::vector<uint8_t> program(int icons, int seed = 0)
 {
     std::vector<fixture::Group> groups;
     for (int k = 0; k < icons; ++k)
-        groups.push_back(group(uint16_t(k + 1), {image(16, 16, 8, 0xFF000000u | uint32_t(seed * 40 + k)),
-                                                 image(32, 32, 32, 0xFF203040u + uint32_t(seed))}));
+        groups.push_back(
+            group(uint16_t(k + 1), {image(16, 16, 8, 0xFF000000u | uint32_t(seed * 40 + k)),
+                                    image(32, 32, 32, 0xFF203040u + uint32_t(seed))}));
     return fixture::buildPe(groups).bytes;
 }
 
@@ -56,7 +57,8 @@ Files tree(const QString& root)
     while (it.hasNext()) {
         const QString path = it.next();
         QFile file(path);
-        files[QDir(root).relativeFilePath(path)] = file.open(QIODevice::ReadOnly) ? file.readAll() : "?";
+        files[QDir(root).relativeFilePath(path)] =
+            file.open(QIODevice::ReadOnly) ? file.readAll() : "?";
     }
     return files;
 }
@@ -108,8 +110,10 @@ void RecursiveTest::listingOrder()
 {
     // Paths sorted bytewise: capitals before small letters, "." (0x2E) before "/" (0x2F), so that
     // a.b/ comes before a.exe and a.exe before a/, and UTF-8 names (bytes above 0x7F) last.
-    const QStringList relative = {"b.exe", "a.exe", "a/x.exe", "a.b/y.ico", "B.dll",
-                                  "sub/deeper/z.ico", "é.exe", "sub/deeper/.hidden/h.ico"};
+    const QStringList relative = {"b.exe",   "a.exe",
+                                  "a/x.exe", "a.b/y.ico",
+                                  "B.dll",   "sub/deeper/z.ico",
+                                  "é.exe",   "sub/deeper/.hidden/h.ico"};
     for (int i = 0; i < relative.size(); ++i)
         put(root(), relative[i], i % 2 ? iconFile(i) : program(1 + i % 3, i));
     const Run r = run({"-r", root()});
@@ -117,7 +121,7 @@ void RecursiveTest::listingOrder()
     QCOMPARE(r.err, QByteArray());
     QByteArray expected;
     for (const char* name : {"B.dll", "a.b/y.ico", "a.exe", "a/x.exe", "b.exe",
-                                "sub/deeper/.hidden/h.ico", "sub/deeper/z.ico", "é.exe"})
+                             "sub/deeper/.hidden/h.ico", "sub/deeper/z.ico", "é.exe"})
         expected += alone(root() + "/" + QString::fromUtf8(name));
     QCOMPARE(r.out, expected);
     // "--recursive" is the same, and a trailing "/" on DIR is not doubled.
@@ -135,8 +139,8 @@ void RecursiveTest::allListsFilesWithoutIcons()
     QCOMPARE(plain.out, withIcons);
     const Run all = run({"-r", "--all", root()});
     QCOMPARE(all.status, 0);
-    QCOMPARE(all.out, withIcons + QFile::encodeName(root()) + "/none.dll:\n0\n" +
-                          QFile::encodeName(root()) + "/notes.txt:\n0\n");
+    QCOMPARE(all.out, withIcons + QFile::encodeName(root()) + "/none.dll:\n0\n"
+                          + QFile::encodeName(root()) + "/notes.txt:\n0\n");
 }
 
 void RecursiveTest::sameAsOneFileAtATime_data()
@@ -158,8 +162,9 @@ void RecursiveTest::sameAsOneFileAtATime()
     // 60,000 icons listed at about 30 bytes a line: more than a megabyte each.
     files << put(root(), "d3/long1.exe", fixture::attack::groupsSharingPng(60000, 2).bytes);
     files << put(root(), "d3/long2.exe", fixture::attack::groupsSharingPng(60000, 3).bytes);
-    std::sort(files.begin(), files.end(),
-              [](const QString& a, const QString& b) { return QFile::encodeName(a) < QFile::encodeName(b); });
+    std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
+        return QFile::encodeName(a) < QFile::encodeName(b);
+    });
     QByteArray expected;
     for (const QString& file : files)
         expected += alone(file, options);
@@ -177,17 +182,19 @@ void RecursiveTest::selectedIconOnly()
     put(root(), "one.exe", program(1));
     put(root(), "three.exe", program(3));
     fixture::Group named = group(std::string("MAINICON"), {image(16, 16, 8)});
-    put(root(), "named.exe", fixture::buildPe({named, group(uint16_t(7), {image(32, 32, 8)})}).bytes);
+    put(root(), "named.exe",
+        fixture::buildPe({named, group(uint16_t(7), {image(32, 32, 8)})}).bytes);
     const Run second = run({"-r", "--icon", "2", root()});
     QCOMPARE(second.status, 0);
-    QCOMPARE(second.out, QFile::encodeName(root()) + "/named.exe:\n1\n2\t#7\t1:32x32x8\t1:32x32x8\n" +
-                             QFile::encodeName(root()) + "/three.exe:\n1\n" +
-                             run({"--icon", "2", root() + "/three.exe"}).out.mid(2));
+    QCOMPARE(second.out, QFile::encodeName(root()) + "/named.exe:\n1\n2\t#7\t1:32x32x8\t1:32x32x8\n"
+                             + QFile::encodeName(root()) + "/three.exe:\n1\n"
+                             + run({"--icon", "2", root() + "/three.exe"}).out.mid(2));
     const Run main = run({"-r", "--all", "--group", "MAINICON", root()});
     QCOMPARE(main.status, 0);
-    QCOMPARE(main.out, QFile::encodeName(root()) + "/named.exe:\n1\n1\tMAINICON\t1:16x16x8\t1:16x16x8\n" +
-                           QFile::encodeName(root()) + "/one.exe:\n0\n" + QFile::encodeName(root()) +
-                           "/three.exe:\n0\n");
+    QCOMPARE(main.out, QFile::encodeName(root())
+                           + "/named.exe:\n1\n1\tMAINICON\t1:16x16x8\t1:16x16x8\n"
+                           + QFile::encodeName(root()) + "/one.exe:\n0\n"
+                           + QFile::encodeName(root()) + "/three.exe:\n0\n");
 }
 
 void RecursiveTest::skippedEntries()
@@ -209,9 +216,11 @@ void RecursiveTest::skippedEntries()
     lines.removeAll(QByteArray());
     std::sort(lines.begin(), lines.end());
     const QByteArray tool = "glyphbrowser-extract: ";
-    QCOMPARE(lines, (QList<QByteArray>{tool + r8 + "/x.exe: not a regular file, not read",
-                                       tool + "cannot read " + r8 + "/gone.exe: No such file or directory",
-                                       tool + "cannot read " + r8 + "/loop.exe: Too many levels of symbolic links"}));
+    QCOMPARE(lines,
+             (QList<QByteArray>{tool + r8 + "/x.exe: not a regular file, not read",
+                                tool + "cannot read " + r8 + "/gone.exe: No such file or directory",
+                                tool + "cannot read " + r8
+                                    + "/loop.exe: Too many levels of symbolic links"}));
 }
 
 void RecursiveTest::unreadableFolderAndFile()
@@ -232,9 +241,11 @@ void RecursiveTest::unreadableFolderAndFile()
     QCOMPARE(r.status, 1);
     QCOMPARE(r.out, alone(a) + alone(open));
     const QByteArray r8 = QFile::encodeName(root());
-    QVERIFY2(r.err.contains("glyphbrowser-extract: cannot read folder " + r8 + "/locked: Permission denied\n"),
+    QVERIFY2(r.err.contains("glyphbrowser-extract: cannot read folder " + r8
+                            + "/locked: Permission denied\n"),
              r.err.constData());
-    QVERIFY2(r.err.contains("glyphbrowser-extract: cannot read " + r8 + "/sub/secret.ico: Permission denied\n"),
+    QVERIFY2(r.err.contains("glyphbrowser-extract: cannot read " + r8
+                            + "/sub/secret.ico: Permission denied\n"),
              r.err.constData());
     QCOMPARE(r.err.count('\n'), 2);
 }
@@ -252,11 +263,13 @@ void RecursiveTest::outputTree_data()
 void RecursiveTest::outputTree()
 {
     QFETCH(QString, option);
-    const QStringList relative = {"top.exe", "Game/bin/app.exe", "Game/bin/lib.dll", "Game/art/one.ico",
-                                  "Game/empty.dll"};
+    const QStringList relative = {"top.exe", "Game/bin/app.exe", "Game/bin/lib.dll",
+                                  "Game/art/one.ico", "Game/empty.dll"};
     for (int i = 0; i < relative.size(); ++i)
-        put(root(), relative[i], relative[i].endsWith("empty.dll") ? fixture::buildPe({}).bytes
-                                 : relative[i].endsWith(".ico") ? iconFile(i) : program(1 + i, i));
+        put(root(), relative[i],
+            relative[i].endsWith("empty.dll") ? fixture::buildPe({}).bytes
+            : relative[i].endsWith(".ico")    ? iconFile(i)
+                                              : program(1 + i, i));
     QTemporaryDir out, single;
     QVERIFY(out.isValid() && single.isValid());
     const Run r = run({"-r", option, out.path(), root()});
@@ -307,8 +320,9 @@ void RecursiveTest::outputTreeNeverThroughALink()
     const Run r = run({"-r", "--ico", out.path(), root()});
     QCOMPARE(r.status, 1);
     // (O_NOFOLLOW with O_DIRECTORY: the system says the link is not a directory.)
-    QVERIFY2(r.err == "glyphbrowser-extract: cannot open directory " + QFile::encodeName(out.filePath("sub")) +
-                          ": Not a directory\n",
+    QVERIFY2(r.err
+                 == "glyphbrowser-extract: cannot open directory "
+                        + QFile::encodeName(out.filePath("sub")) + ": Not a directory\n",
              r.err.constData());
     QVERIFY(QDir(elsewhere.path()).isEmpty());
     QVERIFY(!QFileInfo(out.filePath("top.ico/1.ico")).isSymLink());
@@ -379,7 +393,8 @@ void RecursiveTest::standardOutputFull()
         put(root(), QString("f%1.exe").arg(i), program(3, i));
     const Run r = run({"-r", root()}, {}, "/dev/full");
     QCOMPARE(r.status, 1);
-    QVERIFY2(r.err.contains("cannot write to standard output: No space left on device"), r.err.constData());
+    QVERIFY2(r.err.contains("cannot write to standard output: No space left on device"),
+             r.err.constData());
 }
 
 QTEST_GUILESS_MAIN(RecursiveTest)

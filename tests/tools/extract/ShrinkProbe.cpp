@@ -5,8 +5,8 @@
 // on.
 
 #include <cstdlib>
-#include <string>
 #include <dlfcn.h>
+#include <string>
 #include <sys/types.h>
 #include <unistd.h>
 

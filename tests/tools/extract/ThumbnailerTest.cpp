@@ -44,8 +44,8 @@ fixture::Image halves(int width, int height, uint32_t left, uint32_t right, bool
 
 bool sameColour(QRgb a, uint32_t b, int tolerance = 8)
 {
-    return qAbs(qRed(a) - qRed(b)) <= tolerance && qAbs(qGreen(a) - qGreen(b)) <= tolerance &&
-           qAbs(qBlue(a) - qBlue(b)) <= tolerance && qAbs(qAlpha(a) - qAlpha(b)) <= tolerance;
+    return qAbs(qRed(a) - qRed(b)) <= tolerance && qAbs(qGreen(a) - qGreen(b)) <= tolerance
+           && qAbs(qBlue(a) - qBlue(b)) <= tolerance && qAbs(qAlpha(a) - qAlpha(b)) <= tolerance;
 }
 
 } // namespace
@@ -81,9 +81,9 @@ private:
     QStringList filesIn(const QString& dir) const;
 
     QTemporaryDir dir_;
-    QString root_;          // the DESTDIR
-    QString tool_;          // the installed glyphbrowser-extract
-    QStringList command_;   // the entry's Exec line, split
+    QString root_;        // the DESTDIR
+    QString tool_;        // the installed glyphbrowser-extract
+    QStringList command_; // the entry's Exec line, split
 };
 
 QString ThumbnailerTest::write(const QString& name, const std::vector<uint8_t>& bytes)
@@ -183,10 +183,12 @@ void ThumbnailerTest::sizes()
 {
     QFETCH(int, size);
     QFETCH(uint32_t, colour);
-    const QString input = write("sizes.exe", fixture::buildPe({
-        group("FIRST", {image(16, 16, 4, kRed), image(32, 32, 8, kGreen), image(48, 48, 32, kBlue),
-                        png(256, 256, kYellow)}),
-        group(uint16_t(2), {png(256, 256, kGrey)})}).bytes);
+    const QString input =
+        write("sizes.exe",
+              fixture::buildPe({group("FIRST", {image(16, 16, 4, kRed), image(32, 32, 8, kGreen),
+                                                image(48, 48, 32, kBlue), png(256, 256, kYellow)}),
+                                group(uint16_t(2), {png(256, 256, kGrey)})})
+                  .bytes);
     const QString output = dir_.filePath(QStringLiteral("sizes-%1.png").arg(size));
     const Run r = thumbnail(size, input, output);
     QCOMPARE(r.status, 0);
@@ -202,8 +204,10 @@ void ThumbnailerTest::sizes()
 void ThumbnailerTest::sameImageAsTheListing()
 {
     // At the two sizes the program shows, the thumbnail is exactly what --png writes.
-    const QString input = write("listing.exe", fixture::buildPe({
-        group(uint16_t(1), {halves(48, 48, kRed, kBlue, false), image(16, 16, 4, kGreen)})}).bytes);
+    const QString input = write(
+        "listing.exe", fixture::buildPe({group(uint16_t(1), {halves(48, 48, kRed, kBlue, false),
+                                                             image(16, 16, 4, kGreen)})})
+                           .bytes);
     const QString pngDir = dir_.filePath("listing");
     QCOMPARE(runTool({"--png", pngDir, input}).status, 0);
     for (int size : {32, 16}) {
@@ -262,9 +266,11 @@ void ThumbnailerTest::aspectIsKept()
     QFETCH(int, height);
     QFETCH(int, size);
     QFETCH(QSize, expected);
-    const QString input = write(QStringLiteral("wide-%1x%2.ico").arg(width).arg(height),
-                                fixture::buildIco({halves(width, height, kRed, kBlue, true)}).bytes);
-    const QString output = dir_.filePath(QStringLiteral("wide-%1x%2-%3.png").arg(width).arg(height).arg(size));
+    const QString input =
+        write(QStringLiteral("wide-%1x%2.ico").arg(width).arg(height),
+              fixture::buildIco({halves(width, height, kRed, kBlue, true)}).bytes);
+    const QString output =
+        dir_.filePath(QStringLiteral("wide-%1x%2-%3.png").arg(width).arg(height).arg(size));
     QCOMPARE(thumbnail(size, input, output).status, 0);
     const QImage png(output);
     QCOMPARE(png.size(), expected);
@@ -306,6 +312,7 @@ void ThumbnailerTest::formats()
 
 void ThumbnailerTest::noIconWritesNothing_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("input");
     QTest::newRow("text") << write("notes.txt", {'n', 'o', '\n'});
     QTest::newRow("empty") << write("empty.exe", {});
@@ -315,6 +322,7 @@ void ThumbnailerTest::noIconWritesNothing_data()
                                                group(uint16_t(2), {image(32, 32, 8)})}).bytes);
     QTest::newRow("missing") << dir_.filePath("missing.exe");
     QTest::newRow("directory") << dir_.path();
+    // clang-format on
 }
 
 void ThumbnailerTest::noIconWritesNothing()
@@ -324,15 +332,16 @@ void ThumbnailerTest::noIconWritesNothing()
     QVERIFY(out.isValid());
     const Run r = thumbnail(128, input, out.filePath("thumb.png"));
     QCOMPARE(r.status, 1);
-    QVERIFY2(r.err.startsWith("glyphbrowser-extract: ") && r.err.count('\n') == 1, r.err.constData());
+    QVERIFY2(r.err.startsWith("glyphbrowser-extract: ") && r.err.count('\n') == 1,
+             r.err.constData());
     QCOMPARE(filesIn(out.path()), QStringList());
 }
 
 void ThumbnailerTest::truncatedFilesDoNotCrash()
 {
     // A download cut anywhere: every run ends normally, with a PNG file or with status 1 and none.
-    const fixture::Built pe = fixture::buildPe({
-        group("MAIN", {png(64, 64, kRed), image(32, 32, 32, kGreen), image(16, 16, 4, kBlue)})});
+    const fixture::Built pe = fixture::buildPe(
+        {group("MAIN", {png(64, 64, kRed), image(32, 32, 32, kGreen), image(16, 16, 4, kBlue)})});
     QTemporaryDir out;
     QVERIFY(out.isValid());
     const size_t step = std::max<size_t>(1, pe.bytes.size() / 60);
@@ -437,15 +446,16 @@ void ThumbnailerTest::desktopServices()
     env.insert("ASAN_OPTIONS", "detect_leaks=0");
     env.insert("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1");
     QStringList command;
-    const QString script = QStringLiteral(GLYPH_THUMBNAILER_CLIENTS "/%1").arg(
-        service == "tumbler" ? "tumbler_queue.py" : "gnome_factory.py");
+    const QString script = QStringLiteral(GLYPH_THUMBNAILER_CLIENTS "/%1")
+                               .arg(service == "tumbler" ? "tumbler_queue.py" : "gnome_factory.py");
     if (service == "tumbler") {
         // tumbler's own image loader also reads icon files and by default ranks above the
         // thumbnailer entries; the user's setting that ranks the entries first lets the icon
         // file show this entry too, made as the users' README says: tumbler's settings copied
         // into the home, [DesktopThumbnailer]'s Priority raised to 3.
         QFile system("/etc/xdg/tumbler/tumbler.rc");
-        QVERIFY2(system.open(QIODevice::ReadOnly | QIODevice::Text), "no /etc/xdg/tumbler/tumbler.rc");
+        QVERIFY2(system.open(QIODevice::ReadOnly | QIODevice::Text),
+                 "no /etc/xdg/tumbler/tumbler.rc");
         QStringList lines = QString::fromUtf8(system.readAll()).split('\n');
         bool inGroup = false;
         int raised = 0;
@@ -469,10 +479,16 @@ void ThumbnailerTest::desktopServices()
         // mount namespace lays the install tree over /usr for this run only.
         if (::geteuid() != 0)
             QSKIP("laying the install tree over /usr needs root; not running as root, row skipped");
-        command = QStringList{"unshare", "--mount", "--propagation", "private", "sh", "-c",
+        command = QStringList{"unshare",
+                              "--mount",
+                              "--propagation",
+                              "private",
+                              "sh",
+                              "-c",
                               "mount -t overlay overlay -o lowerdir=\"$0\"/usr:/usr /usr && "
                               "exec /usr/bin/python3 \"$@\"",
-                              root_, script};
+                              root_,
+                              script};
     }
     QProcess client;
     client.setProcessEnvironment(env);
@@ -480,7 +496,8 @@ void ThumbnailerTest::desktopServices()
     client.start(command.front(), command.mid(1) + withIcons + QStringList{noIcons});
     QVERIFY2(client.waitForFinished(120000), "the thumbnail service did not finish");
     const QByteArray log = client.readAll();
-    QVERIFY2(client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0, log.constData());
+    QVERIFY2(client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0,
+             log.constData());
 
     // The services' cache: thumbnails/normal/MD5-OF-URI.png.
     const auto cached = [&](const QString& path) {

@@ -2,9 +2,9 @@
 // byte for byte with files assembled here from the fixture builder's pieces), every image listed
 // and written at its own size, one icon selected, standard output, several files in one run.
 
-#include "tests/support/tools/ToolRun.h"
 #include "tests/support/icons/FaultyImages.h"
 #include "tests/support/icons/IconTestSupport.h"
+#include "tests/support/tools/ToolRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,8 +61,8 @@ void append32(QByteArray& out, uint32_t v)
 QByteArray stored(const fixture::Image& image)
 {
     const auto bytes = image.raw ? *image.raw : fixture::encodeImage(image);
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())) +
-           QByteArray(image.trailingBytes, '\0');
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()))
+           + QByteArray(image.trailingBytes, '\0');
 }
 
 // One image of an icon file the tool must write: the first 8 bytes of its directory entry as the
@@ -107,7 +107,9 @@ QList<Piece> groupPieces(const fixture::Built& built, const std::string& format,
             kept.push_back(i);
     QList<Piece> pieces;
     for (size_t i : kept)
-        pieces << piece(built, format + ".groupData[" + std::to_string(k) + "].entry[" + std::to_string(i) + "]",
+        pieces << piece(built,
+                        format + ".groupData[" + std::to_string(k) + "].entry[" + std::to_string(i)
+                            + "]",
                         images[i]);
     return pieces;
 }
@@ -134,8 +136,13 @@ fixture::Image withSlack(fixture::Image image, int bytes)
 // and depth, and bytes that are no image.
 std::vector<fixture::Image> mixedImages()
 {
-    return {png(40, 20, 0xC0FF8000), image(32, 32, 8, 0xFF112233), image(32, 32, 8, 0xFF00FF00),
-            image(16, 16, 4), image(48, 48, 32), image(24, 24, 24), image(16, 16, 1, 0xFFFFFFFF)};
+    return {png(40, 20, 0xC0FF8000),
+            image(32, 32, 8, 0xFF112233),
+            image(32, 32, 8, 0xFF00FF00),
+            image(16, 16, 4),
+            image(48, 48, 32),
+            image(24, 24, 24),
+            image(16, 16, 1, 0xFFFFFFFF)};
 }
 
 } // namespace
@@ -152,6 +159,7 @@ void ToolkitTest::initTestCase()
 
 void ToolkitTest::icoFiles_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<Files>("expected");
@@ -244,6 +252,7 @@ void ToolkitTest::icoFiles_data()
         QTest::newRow("past 4 GiB") << write("huge.exe", built.bytes) << QStringList{"--icon", "1"} << Files{}
                                     << 1 << QByteArray("icon 1 is too large for an icon file (4 GiB)");
     }
+    // clang-format on
 }
 
 void ToolkitTest::icoFiles()
@@ -270,6 +279,7 @@ void ToolkitTest::icoFiles()
 
 void ToolkitTest::imageListing_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QByteArray>("output");
@@ -296,6 +306,7 @@ void ToolkitTest::imageListing_data()
         << write("list.ico", fixture::buildIco({image(16, 16, 8), png(64, 64)}).bytes) << QStringList{}
         << "2\n1\t-\t1\t16x16x8\tdib\t" + QByteArray::number(stored(image(16, 16, 8)).size()) + "\t-\t*\t-\n"
            "1\t-\t2\t64x64x32\tpng\t" + QByteArray::number(stored(png(64, 64)).size()) + "\t*\t-\t-\n";
+    // clang-format on
 }
 
 void ToolkitTest::imageListing()
@@ -320,7 +331,8 @@ void ToolkitTest::imageReasons()
         images.push_back(c.image);
     images.push_back(image(16, 16, 8)); // named by no resource: missing
     auto built = fixture::buildPe({group("FAULTS", images)});
-    built.put16(built.at("rsrc.groupData[0].entry[" + std::to_string(cases.size()) + "]") + 12, 999);
+    built.put16(built.at("rsrc.groupData[0].entry[" + std::to_string(cases.size()) + "]") + 12,
+                999);
     const QString pe = write("faults.exe", built.bytes);
 
     const Run r = run({"--images", pe});
@@ -333,11 +345,13 @@ void ToolkitTest::imageReasons()
         const QList<QByteArray> fields = lines[qsizetype(i) + 1].split('\t');
         QCOMPARE(fields.size(), 9);
         QCOMPARE(fields[2], QByteArray::number(qsizetype(i) + 1));
-        const QByteArray expected = i == cases.size()          ? QByteArray("missing")
-                                    : cases[i].beforeDecoding ? QByteArray(glyph::faultCode(cases[i].fault).data())
-                                                              : QByteArray("-");
-        QVERIFY2(fields[8] == expected, qPrintable(QString::fromStdString(i < cases.size() ? cases[i].name : "missing") +
-                                                   ": " + QString::fromUtf8(fields[8])));
+        const QByteArray expected = i == cases.size() ? QByteArray("missing")
+                                    : cases[i].beforeDecoding
+                                        ? QByteArray(glyph::faultCode(cases[i].fault).data())
+                                        : QByteArray("-");
+        QVERIFY2(fields[8] == expected,
+                 qPrintable(QString::fromStdString(i < cases.size() ? cases[i].name : "missing")
+                            + ": " + QString::fromUtf8(fields[8])));
     }
 
     QTemporaryDir out;
@@ -345,35 +359,39 @@ void ToolkitTest::imageReasons()
     const Run all = run({"--png-all", out.path(), pe});
     QCOMPARE(all.status, 1);
     for (size_t i = 0; i < cases.size(); ++i) {
-        const QByteArray message = "image " + QByteArray::number(qsizetype(i) + 1) + " of icon 1 cannot be decoded (" +
-                                   QByteArray(glyph::faultCode(cases[i].fault).data()) + ": ";
+        const QByteArray message = "image " + QByteArray::number(qsizetype(i) + 1)
+                                   + " of icon 1 cannot be decoded ("
+                                   + QByteArray(glyph::faultCode(cases[i].fault).data()) + ": ";
         QCOMPARE(all.err.contains(message), bool(cases[i].fault));
     }
 }
 
 void ToolkitTest::pngAll()
 {
-    const QString pe = write("all.exe", fixture::buildPe({group(uint16_t(1), mixedImages()),
-                                                          group(uint16_t(2), {image(16, 16, 8), junkImage()})}).bytes);
+    const QString pe =
+        write("all.exe", fixture::buildPe({group(uint16_t(1), mixedImages()),
+                                           group(uint16_t(2), {image(16, 16, 8), junkImage()})})
+                             .bytes);
     QTemporaryDir out;
     QVERIFY(out.isValid());
     const Run r = run({"--png-all", out.path(), pe});
     // The junk image of icon 2 is reported; everything else is written.
     QCOMPARE(r.status, 1);
-    QCOMPARE(r.err, "glyphbrowser-extract: " + QFile::encodeName(pe) +
-                        ": image 2 of icon 2 cannot be decoded (not-an-image: it is not in an image format the "
-                        "program reads)\n");
+    QCOMPARE(r.err, "glyphbrowser-extract: " + QFile::encodeName(pe)
+                        + ": image 2 of icon 2 cannot be decoded (not-an-image: it is not in an "
+                          "image format the program reads)\n");
     QCOMPARE(r.out, QByteArray("2\n1\t#1\t2:32x32x8\t4:16x16x4\n2\t#2\t1:16x16x8\t1:16x16x8\n"));
 
     // Each image at its own size, unscaled; the two 32 x 32 x 8 images by their positions.
     const QMap<QString, QPair<QSize, QRgb>> expected = {
-        {"1-40x20-32.png", {{40, 20}, 0xC0FF8000}}, {"1-2-32x32-8.png", {{32, 32}, 0xFF112233}},
+        {"1-40x20-32.png", {{40, 20}, 0xC0FF8000}},  {"1-2-32x32-8.png", {{32, 32}, 0xFF112233}},
         {"1-3-32x32-8.png", {{32, 32}, 0xFF00FF00}}, {"1-16x16-4.png", {{16, 16}, 0xFF3366CC}},
-        {"1-48x48-32.png", {{48, 48}, 0xFF3366CC}}, {"1-24x24-24.png", {{24, 24}, 0xFF3366CC}},
-        {"1-16x16-1.png", {{16, 16}, 0xFFFFFFFF}}, {"2-16x16-8.png", {{16, 16}, 0xFF3366CC}}};
+        {"1-48x48-32.png", {{48, 48}, 0xFF3366CC}},  {"1-24x24-24.png", {{24, 24}, 0xFF3366CC}},
+        {"1-16x16-1.png", {{16, 16}, 0xFFFFFFFF}},   {"2-16x16-8.png", {{16, 16}, 0xFF3366CC}}};
     QCOMPARE(filesIn(out.path()).keys(), expected.keys());
     for (auto it = expected.begin(); it != expected.end(); ++it) {
-        const QImage png = QImage(QDir(out.path()).filePath(it.key())).convertToFormat(QImage::Format_ARGB32);
+        const QImage png =
+            QImage(QDir(out.path()).filePath(it.key())).convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(png.size(), it.value().first);
         QCOMPARE(png.pixel(png.width() - 1, png.height() - 1), it.value().second);
     }
@@ -381,6 +399,7 @@ void ToolkitTest::pngAll()
 
 void ToolkitTest::selection_data()
 {
+    // clang-format off
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("output");
@@ -392,6 +411,7 @@ void ToolkitTest::selection_data()
     QTest::newRow("index out of range") << QStringList{"--icon", "3"} << 2
                                         << QByteArray(": has 2 icons: there is no icon 3\n");
     QTest::newRow("no such group") << QStringList{"--group", "#8"} << 2 << QByteArray(": has no group #8\n");
+    // clang-format on
 }
 
 void ToolkitTest::selection()
@@ -399,8 +419,10 @@ void ToolkitTest::selection()
     QFETCH(QStringList, options);
     QFETCH(int, status);
     QFETCH(QByteArray, output);
-    const QString pe = write("select.exe", fixture::buildPe({group("TAB\tNAME", {image(32, 32, 8)}),
-                                                             group(uint16_t(7), {image(16, 16, 4)})}).bytes);
+    const QString pe =
+        write("select.exe", fixture::buildPe({group("TAB\tNAME", {image(32, 32, 8)}),
+                                              group(uint16_t(7), {image(16, 16, 4)})})
+                                .bytes);
     const Run r = run(options + QStringList{pe});
     QCOMPARE(r.status, status);
     if (status == 0) {
@@ -435,6 +457,7 @@ void ToolkitTest::groupMatchedPastTheNameAllowance()
 
 void ToolkitTest::standardOutput_data()
 {
+    // clang-format off
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("output"); // the bytes, or for a PNG "PNG WxH"
@@ -453,6 +476,7 @@ void ToolkitTest::standardOutput_data()
     QTest::newRow("--ico - with two icons") << QStringList{"--ico", "-", pe} << 2 << QByteArray();
     QTest::newRow("--png-all - with two images") << QStringList{"--png-all", "-", "--icon", "1", pe} << 2 << QByteArray();
     QTest::newRow("- with two files") << QStringList{"--ico", "-", "--icon", "1", pe, pe} << 2 << QByteArray();
+    // clang-format on
 }
 
 void ToolkitTest::standardOutput()
@@ -464,13 +488,16 @@ void ToolkitTest::standardOutput()
     QCOMPARE(r.status, status);
     if (status != 0) {
         QCOMPARE(r.out, QByteArray());
-        QVERIFY2(r.err.startsWith("glyphbrowser-extract: ") && r.err.count('\n') == 1, r.err.constData());
+        QVERIFY2(r.err.startsWith("glyphbrowser-extract: ") && r.err.count('\n') == 1,
+                 r.err.constData());
         return;
     }
     QCOMPARE(r.err, QByteArray());
     if (output.startsWith("PNG ")) {
         const QImage png = QImage::fromData(r.out, "PNG");
-        QCOMPARE(QByteArray("PNG ") + QByteArray::number(png.width()) + "x" + QByteArray::number(png.height()), output);
+        QCOMPARE(QByteArray("PNG ") + QByteArray::number(png.width()) + "x"
+                     + QByteArray::number(png.height()),
+                 output);
     } else {
         QCOMPARE(r.out, output);
     }
@@ -478,6 +505,7 @@ void ToolkitTest::standardOutput()
 
 void ToolkitTest::cursors_data()
 {
+    // clang-format off
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QByteArray>("listing");
@@ -524,6 +552,7 @@ void ToolkitTest::cursors_data()
                                  << QByteArray("1\n1\t-\t1:32x32x8\t2:16x16x4\n")
                                  << Files{{"1.cur", QByteArray(reinterpret_cast<const char*>(cur.bytes.data()),
                                                                qsizetype(cur.bytes.size()))}};
+    // clang-format on
 }
 
 void ToolkitTest::cursors()
@@ -551,13 +580,15 @@ void ToolkitTest::cursors()
     // Without --cursors the same file's cursors are not icons.
     const Run icons = run({file});
     QCOMPARE(icons.status, 0);
-    QVERIFY2(!icons.out.contains("ARROW") && !icons.out.contains("\t1:32x32x1"), icons.out.constData());
+    QVERIFY2(!icons.out.contains("ARROW") && !icons.out.contains("\t1:32x32x1"),
+             icons.out.constData());
 }
 
 void ToolkitTest::severalFiles()
 {
     const QString a = write("a.exe", fixture::buildPe({group(uint16_t(5), {image(32, 32, 8)}),
-                                                      group(uint16_t(6), {image(16, 16, 4)})}).bytes);
+                                                       group(uint16_t(6), {image(16, 16, 4)})})
+                                         .bytes);
     const QString missing = dir_.filePath("absent.exe");
     const QString b = write("b\tc.ico", fixture::buildIco({image(16, 16, 8)}).bytes);
     QTemporaryDir out;
@@ -565,13 +596,15 @@ void ToolkitTest::severalFiles()
     const Run r = run({"--ico", out.path(), a, missing, b});
     // The missing file is reported and ends the run with 1; the others are listed and written.
     QCOMPARE(r.status, 1);
-    QVERIFY2(r.err.startsWith("glyphbrowser-extract: cannot read " + QFile::encodeName(missing) + ": ") &&
-                 r.err.count('\n') == 1,
-             r.err.constData());
+    QVERIFY2(
+        r.err.startsWith("glyphbrowser-extract: cannot read " + QFile::encodeName(missing) + ": ")
+            && r.err.count('\n') == 1,
+        r.err.constData());
     QByteArray escapedB = QFile::encodeName(b);
     escapedB.replace('\t', "\\x09");
-    QCOMPARE(r.out, QFile::encodeName(a) + ":\n2\n1\t#5\t1:32x32x8\t1:32x32x8\n2\t#6\t1:16x16x4\t1:16x16x4\n" +
-                        escapedB + ":\n1\n1\t-\t1:16x16x8\t1:16x16x8\n");
+    QCOMPARE(r.out, QFile::encodeName(a)
+                        + ":\n2\n1\t#5\t1:32x32x8\t1:32x32x8\n2\t#6\t1:16x16x4\t1:16x16x4\n"
+                        + escapedB + ":\n1\n1\t-\t1:16x16x8\t1:16x16x8\n");
     // Each file's icons go into a folder named by its position among the files.
     QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList({"1", "3"}));
@@ -602,7 +635,9 @@ void ToolkitTest::version()
 {
     const Run r = run({"--version"});
     QCOMPARE(r.status, 0);
-    QVERIFY2(QRegularExpression("^glyphbrowser-extract \\d+\\.\\d+\\.\\d+\\n$").match(QString(r.out)).hasMatch(),
+    QVERIFY2(QRegularExpression("^glyphbrowser-extract \\d+\\.\\d+\\.\\d+\\n$")
+                 .match(QString(r.out))
+                 .hasMatch(),
              r.out.constData());
 }
 
@@ -616,16 +651,20 @@ void ToolkitTest::everyOptionDocumented()
     const QByteArray manual = page.readAll();
     const qsizetype examples = manual.indexOf(".SH EXAMPLES");
     QVERIFY(examples > 0);
-    const QByteArray exampleSection = manual.mid(examples, manual.indexOf(".SH", examples + 1) - examples);
-    for (const QByteArray option : {"--images", "--ico", "--png", "--png-all", "--icon", "--group",
-                                    "--cursors", "--thumbnail", "--help", "--version", "-r", "--all"}) {
-        QVERIFY2(help.out.contains(option + " ") || help.out.contains(option + "\n"), option.constData());
+    const QByteArray exampleSection =
+        manual.mid(examples, manual.indexOf(".SH", examples + 1) - examples);
+    for (const QByteArray option :
+         {"--images", "--ico", "--png", "--png-all", "--icon", "--group", "--cursors",
+          "--thumbnail", "--help", "--version", "-r", "--all"}) {
+        QVERIFY2(help.out.contains(option + " ") || help.out.contains(option + "\n"),
+                 option.constData());
         QByteArray roff = option;
         roff.replace("-", "\\-");
         QVERIFY2(manual.contains(roff), option.constData());
         if (option == "--help" || option == "--version")
             continue;
-        QVERIFY2(help.out.mid(help.out.indexOf("Examples:")).contains(option + " "), option.constData());
+        QVERIFY2(help.out.mid(help.out.indexOf("Examples:")).contains(option + " "),
+                 option.constData());
         QVERIFY2(exampleSection.contains(roff + " "), option.constData());
     }
 }
