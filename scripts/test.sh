@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds Glyphbrowser and runs every test headless:
-#   0. the production code's format (clang-format-14 with the project's .clang-format);
+#   0. the format of src/ and tests/ (clang-format-14 with the project's .clang-format);
 #   1. the whole suite, built with g++ (warnings as errors, as in every step);
 #   2. the whole suite again, built with clang-14 under AddressSanitizer and UBSan;
 #   3. the icon-reader and PNG-codec fuzz targets for about a minute, seeded by the fixture builder.
@@ -45,12 +45,12 @@ run_ctest() {
 
 status=0
 
-echo "== 0/3 format of the production code (clang-format-14)"
-if find "$root/src" \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z |
+echo "== 0/3 format of the production and test code (clang-format-14)"
+if find "$root/src" "$root/tests" \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z |
     xargs -0 clang-format-14 --dry-run --Werror; then
     passed=$((passed + 1))
 else
-    echo "src/ is not formatted as .clang-format says: run clang-format-14 -i on the files above" >&2
+    echo "src/ or tests/ is not formatted as .clang-format says: run clang-format-14 -i on the files above" >&2
     failed=$((failed + 1))
     status=1
 fi
@@ -76,7 +76,7 @@ echo "== 3/3 fuzz the icon readers and the PNG codec for about a minute"
 # the PNG path (decoder, fit, encoder) on its PNG seeds.
 fuzz() {  # fuzz TARGET SECONDS SEED-GLOB
     local target=$1 seconds=$2 glob=$3 corpus log
-    if [ ! -x "$asan/tests/fuzz/$target" ] || [ ! -x "$build/tests/corpus/glyph-make-corpus" ]; then
+    if [ ! -x "$asan/tests/fuzz/$target" ] || [ ! -x "$build/tests/fuzz/corpus/glyph-make-corpus" ]; then
         echo "fuzz target $target or corpus writer missing" >&2
         failed=$((failed + 1))
         status=1
@@ -84,7 +84,7 @@ fuzz() {  # fuzz TARGET SECONDS SEED-GLOB
     fi
     corpus=$(mktemp -d)
     log=$(mktemp)
-    "$build/tests/corpus/glyph-make-corpus" "$corpus"
+    "$build/tests/fuzz/corpus/glyph-make-corpus" "$corpus"
     find "$corpus" -type f ! -name "$glob" -delete
     # Inputs up to 64 KiB: past the file reader's 16 KiB blocks, within its 512 KiB cache.
     if "$asan/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

@@ -3,10 +3,10 @@
 // the keyboard ends the program with status 0. The window's picture is kept as main-window.png
 // (the README's and the AppStream screenshot: tests/e2e/main-window.png is a copy).
 
-#include "tests/e2e/ScreenPattern.h"
-#include "tests/e2e/StartedProgram.h"
-#include "tests/e2e/XServer.h"
-#include "tests/fixtures/IconFixtureBuilder.h"
+#include "tests/support/fixtures/IconFixtureBuilder.h"
+#include "tests/support/x11/ScreenPattern.h"
+#include "tests/support/x11/StartedProgram.h"
+#include "tests/support/x11/XServer.h"
 
 #include <QDir>
 #include <QHash>
@@ -29,7 +29,8 @@ QPoint find(const QImage& screen, const fixture::Pixels& p)
 QRect geometry(const XServer& x, const QString& window)
 {
     QHash<QString, int> values;
-    const QByteArray shell = x.run(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", window});
+    const QByteArray shell =
+        x.run(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", window});
     for (const QByteArray& line : shell.split('\n')) {
         const int equals = line.indexOf('=');
         bool ok = false;
@@ -79,7 +80,8 @@ private slots:
         });
         QVERIFY(!screen.isNull());
         const QRect frame = geometry(x, window);
-        QVERIFY2(!frame.isEmpty() && screen.rect().contains(frame), "the window's geometry is unknown or off the screen");
+        QVERIFY2(!frame.isEmpty() && screen.rect().contains(frame),
+                 "the window's geometry is unknown or off the screen");
         QVERIFY(screen.copy(frame).save(QStringLiteral(SCREENSHOT_DIR "/main-window.png")));
         QVERIFY2(at32.x() >= 0, "the 32 x 32 icon is not on the screen");
         QVERIFY2(at16.x() >= 0, "the 16 x 16 icon is not on the screen");

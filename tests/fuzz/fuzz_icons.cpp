@@ -4,8 +4,8 @@
 // (the file shrinking under the reader). Each run checks the work bound: what the file's meter
 // charged (bytes read among it) stays within the file's budget.
 
-#include "core/IconFile.h"
 #include "core/DibDecoder.h"
+#include "core/IconFile.h"
 #include "core/ImageProbe.h"
 #include "core/MemoryByteSource.h"
 
@@ -57,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto info = glyph::probeImage(bytes, size);
     const auto pixels = glyph::decodeDib(bytes);
     // Whatever decodes as a DIB must have probed as a DIB of the same size.
-    if (pixels && !glyph::hasPngSignature(bytes) &&
-        (!info || pixels->pixels.size() != size_t(info->width) * size_t(info->height)))
+    if (pixels && !glyph::hasPngSignature(bytes)
+        && (!info || pixels->pixels.size() != size_t(info->width) * size_t(info->height)))
         __builtin_trap();
 
     // The input as a file in memory.
@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     extractAll(*file, size);
     // The same bytes read for cursors (cursor groups, a cursor file).
     auto cursors = glyph::IconFile::fromSource(
-        std::make_unique<glyph::MemoryByteSource>(std::vector<uint8_t>(data, data + size)), glyph::IconKind::Cursors);
+        std::make_unique<glyph::MemoryByteSource>(std::vector<uint8_t>(data, data + size)),
+        glyph::IconKind::Cursors);
     extractAll(*cursors, size);
 
     // The input as a real file. Its last byte, when odd, cuts the file after opening to the

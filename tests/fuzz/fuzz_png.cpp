@@ -5,7 +5,7 @@
 
 #include "core/PngCodec.h"
 #include "core/Scaler.h"
-#include "tests/png_reference/SpngReference.h"
+#include "tests/support/png_reference/SpngReference.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -39,10 +39,9 @@ int largestDifference(const QImage& a, const QImage& b)
         const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
         const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
         for (int col = 0; col < x.width(); ++col) {
-            largest = std::max({largest, qAbs(qRed(p[col]) - qRed(q[col])),
-                                qAbs(qGreen(p[col]) - qGreen(q[col])),
-                                qAbs(qBlue(p[col]) - qBlue(q[col])),
-                                qAbs(qAlpha(p[col]) - qAlpha(q[col]))});
+            largest = std::max(
+                {largest, qAbs(qRed(p[col]) - qRed(q[col])), qAbs(qGreen(p[col]) - qGreen(q[col])),
+                 qAbs(qBlue(p[col]) - qBlue(q[col])), qAbs(qAlpha(p[col]) - qAlpha(q[col]))});
         }
     }
     return largest;
