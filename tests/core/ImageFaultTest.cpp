@@ -82,10 +82,19 @@ private slots:
     }
 
     // A budget that pays for reading the group and probing its images but not for decoding the
-    // 256 x 256 PNG: over budget, and said so as soon as the image is asked for.
+    // A 256 x 256 image, PNG or bitmap: over budget, and said so as soon as the image is asked
+    // for.
+    void overBudget_data()
+    {
+        QTest::addColumn<fixture::Image>("image");
+        QTest::newRow("png") << png(256, 256);
+        QTest::newRow("bitmap") << image(256, 256, 32);
+    }
+
     void overBudget()
     {
-        const auto bytes = fixture::buildIco({png(256, 256)}).bytes;
+        QFETCH(fixture::Image, image);
+        const auto bytes = fixture::buildIco({image}).bytes;
         const auto measure = glyph::IconFile::fromSource(
             std::make_unique<glyph::MemoryByteSource>(bytes), glyph::IconKind::Icons,
             std::make_shared<glyph::WorkMeter>(glyph::kWorkCeiling));

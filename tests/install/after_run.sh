@@ -9,12 +9,8 @@ cpack=$1
 source_dir=$2
 version=$3
 
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+stop_at_first_failure=1
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 build=$tmp/build
 
 GLYPH_BUILD_DIR=$build "$source_dir/scripts/run.sh" --version >"$tmp/run.log" 2>&1 ||

@@ -15,17 +15,9 @@ build=$2
 
 id=io.github.glyphbrowser.Glyphbrowser
 ours=$id.desktop
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
-DESTDIR="$tmp/root" "$cmake" --install "$build" --prefix /usr >"$tmp/install.log" 2>&1 ||
-    { cat "$tmp/install.log"; echo "FAIL: cmake --install" >&2; exit 1; }
-usr=$tmp/root/usr
+install_to_tmp
 for file in "$usr/share/applications/$ours" "$usr/share/mime/packages/glyphbrowser.xml"; do
     [ -f "$file" ] || { echo "FAIL: ${file#"$tmp/root"} is not installed" >&2; exit 1; }
 done
@@ -202,5 +194,5 @@ for type in application/x-ms-dos-executable image/vnd.microsoft.icon; do
 done
 grep -qx "application/x-msi gio wine.desktop" "$tmp/chosen.txt" || fail "the user's choice changed another type"
 
-[ "$failures" -eq 0 ] || { echo "$failures checks failed" >&2; exit 1; }
+finish
 echo "no default taken, in both orders; offered in GIO's lists; the user's choice holds"

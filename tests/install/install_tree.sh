@@ -14,17 +14,9 @@ source_dir=$5
 homepage=$6
 
 id=io.github.glyphbrowser.Glyphbrowser
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
-DESTDIR="$tmp/root" "$cmake" --install "$build" --prefix /usr >"$tmp/install.log" 2>&1 ||
-    { cat "$tmp/install.log"; echo "FAIL: cmake --install" >&2; exit 1; }
-usr=$tmp/root/usr
+install_to_tmp
 desktop=$usr/share/applications/$id.desktop
 metainfo=$usr/share/metainfo/$id.metainfo.xml
 thumbnailer=$usr/share/thumbnailers/glyphbrowser.thumbnailer
@@ -230,5 +222,5 @@ fi
 "$usr/bin/glyphbrowser-extract" --help | head -n 1 | grep -q '^Usage: glyphbrowser-extract' ||
     fail "installed glyphbrowser-extract --help"
 
-[ "$failures" -eq 0 ] || { echo "$failures checks failed" >&2; exit 1; }
+finish
 echo "installed tree checked: $(find "$tmp/root" -type f | wc -l) files"

@@ -8,13 +8,7 @@
 set -euo pipefail
 source_dir=$1
 
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 # need_packages as USER (root or user) with INSTALLED installed; prints what it ran or printed.
 run() {  # run root|user "INSTALLED..." PACKAGE...
@@ -63,5 +57,5 @@ grep -qxF "$fonts" <<<"$build_packages" || fail "BUILD_PACKAGES lacks the font c
 grep -q "install --no-install-recommends ${fonts%%|*}$" <<<"$(run root "" "$fonts")" ||
     fail "with no Japanese font, the first of the list is not installed"
 
-[ "$failures" -eq 0 ] || { echo "$failures checks failed" >&2; exit 1; }
+finish
 echo "root runs what a user is told to run; choices met by any, the first installed"

@@ -9,12 +9,8 @@ cpack=$1
 build=$2
 version=$3
 
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+stop_at_first_failure=1
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 changelog=$build/packaging/changelog
 [ -f "$changelog" ] || fail "no $changelog"

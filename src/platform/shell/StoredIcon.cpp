@@ -85,11 +85,9 @@ std::vector<StoredIconImage> StoredIcon::images(bool* overBudget)
             record.storedBytes = range->length;
         // Decoded first, so that the fault says what the decoder found.
         record.pixels = group.pixels(i);
-        record.fault = group.fault(i);
-        if (record.pixels)
-            record.fault = {};
-        else if (!record.fault) // decodable, but its decode refused by the budget
-            record.fault = {ImageProblem::OverBudget};
+        // An image that does not decode always carries its reason (the store's probe, check or
+        // decode, a refusal by the budget included).
+        record.fault = record.pixels ? ImageFault{} : group.fault(i);
         record.shownLarge = large && large->position == record.position;
         record.shownSmall = small && small->position == record.position;
         records.push_back(std::move(record));

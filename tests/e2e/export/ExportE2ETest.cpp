@@ -27,6 +27,7 @@ namespace {
 using screen_pattern::asImage;
 using screen_pattern::find;
 using screen_pattern::pattern;
+using screen_pattern::writePatternProgram;
 
 // The top-left corner of the program's open popup menu (its only override-redirect window), or
 // (-1, -1) while none is shown.
@@ -111,12 +112,7 @@ private slots:
         QVERIFY2(x.running(), "Xvfb did not start");
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        fixture::Image large, small;
-        large.pixels = pattern(32);
-        small.pixels = pattern(16);
-        const QString file = dir.filePath("pattern.exe");
-        fixture::writeFile(file.toStdString(),
-                           fixture::buildPe({fixture::Group{uint16_t(1), {large, small}}}).bytes);
+        const QString file = writePatternProgram(dir.path());
 
         StartedProgram program(GLYPHBROWSER, {file}, x.environment(), dir.path());
         QVERIFY(program.waitForStarted());

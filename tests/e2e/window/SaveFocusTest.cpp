@@ -21,6 +21,7 @@ namespace {
 using screen_pattern::asImage;
 using screen_pattern::find;
 using screen_pattern::pattern;
+using screen_pattern::writePatternProgram;
 
 // The window openbox has made active (_NET_ACTIVE_WINDOW), 0 for none.
 quint64 activeWindow(const XServer& x)
@@ -96,12 +97,7 @@ private slots:
         QVERIFY2(x.running(), "Xvfb with openbox did not start");
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        fixture::Image large, small;
-        large.pixels = pattern(32);
-        small.pixels = pattern(16);
-        const QString file = dir.filePath("pattern.exe");
-        fixture::writeFile(file.toStdString(),
-                           fixture::buildPe({fixture::Group{uint16_t(1), {large, small}}}).bytes);
+        const QString file = writePatternProgram(dir.path());
         const QString target = dir.filePath("1.ico"); // the proposed name, already there
         const QString clipText = dir.filePath("clip.txt");
         QFile text(clipText);

@@ -23,6 +23,17 @@ fixture::Pixels pattern(int size)
     return p;
 }
 
+QString writePatternProgram(const QString& folder)
+{
+    fixture::Image large, small;
+    large.pixels = pattern(32);
+    small.pixels = pattern(16);
+    const QString file = folder + QStringLiteral("/pattern.exe");
+    fixture::writeFile(file.toStdString(),
+                       fixture::buildPe({fixture::Group{uint16_t(1), {large, small}}}).bytes);
+    return file;
+}
+
 QImage asImage(const fixture::Pixels& pixels)
 {
     QImage image(pixels.width, pixels.height, QImage::Format_RGB32);

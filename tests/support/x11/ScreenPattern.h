@@ -5,12 +5,17 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QString>
 
 namespace screen_pattern {
 
 // Tiles (size / 8 pixels each) in three colours that no widget draws, with no symmetry, so that a
 // match proves the picture is whole and upright.
 fixture::Pixels pattern(int size);
+
+// Writes FOLDER/pattern.exe: a program whose one icon holds the pattern at 32 and 16 pixels.
+// Returns its path.
+QString writePatternProgram(const QString& folder);
 
 // The pattern as an opaque image.
 QImage asImage(const fixture::Pixels& pixels);
