@@ -10,6 +10,7 @@
 #include "forms/details/ImageRowText.h"
 #include "platform/vcl/QtTranslations.h"
 #include "tests/support/accessibility/AccessibilityBus.h"
+#include "tests/support/files/Files.h"
 #include "tests/support/forms/DetailsFixture.h"
 #include "tests/support/x11/ScreenPattern.h"
 #include "tests/support/x11/StartedProgram.h"
@@ -29,16 +30,12 @@
 
 namespace {
 
+using files::contents;
+
 using screen_pattern::asImage;
 using screen_pattern::find;
 
 const QString kProgramClass = QStringLiteral("glyphbrowser");
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool popupOpen(const XServer& x)
 {

@@ -4,6 +4,7 @@
 // 128) over the background chosen; the selected image saved as the PNG file the tool writes for
 // it, or copied with its alpha; Escape closes it.
 
+#include "tests/support/files/Files.h"
 #include "tests/support/forms/DetailsFixture.h"
 #include "tests/support/forms/FormHarness.h"
 #include "tests/support/forms/SaveDialogScript.h"
@@ -20,6 +21,8 @@
 
 namespace {
 
+using files::contents;
+
 QStringList rowTexts(const glyph::IconDetailsWindow& window, int row)
 {
     QStringList texts;
@@ -31,12 +34,6 @@ QStringList rowTexts(const glyph::IconDetailsWindow& window, int row)
 QPixmap picture(const glyph::IconDetailsWindow& window, int row)
 {
     return window.Images->item(row, 1)->data(Qt::DecorationRole).value<QPixmap>();
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // reaches the error report with its full path, and Copy puts the bitmap's own pixels on the
 // clipboard.
 
+#include "tests/support/files/Files.h"
 #include "tests/support/forms/FormHarness.h"
 #include "tests/support/forms/SaveDialogScript.h"
 
@@ -19,14 +20,11 @@
 
 namespace {
 
+using files::filesIn;
+
 using harness::run;
 using harness::Script;
 using harness::Seen;
-
-QStringList filesIn(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-}
 
 } // namespace
 

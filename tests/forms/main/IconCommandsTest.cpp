@@ -7,6 +7,7 @@
 // details open from the menu, by Enter and by a double click; the items sit after the save items
 // with their own access keys and follow their availability.
 
+#include "tests/support/files/Files.h"
 #include "tests/support/forms/DetailsFixture.h"
 #include "tests/support/forms/FormHarness.h"
 #include "tests/support/forms/SaveDialogScript.h"
@@ -23,16 +24,8 @@
 
 namespace {
 
-QStringList filesIn(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
-}
+using files::contents;
+using files::filesIn;
 
 // What glyphbrowser-extract writes with `option` (--png-all, --ico) for icon `icon` of `file`: its
 // output file `name`.
