@@ -104,15 +104,17 @@ bool FileWriter::flush()
 
 OutputDirectory::~OutputDirectory()
 {
-    removeStaged();
+    removeStaged(0);
 }
 
-void OutputDirectory::removeStaged()
+void OutputDirectory::removeStaged(size_t from)
 {
+    if (from >= staged_.size())
+        return;
     if (dir_.valid())
-        for (const auto& [temporary, name] : staged_)
-            ::unlinkat(dir_.get(), temporary.c_str(), 0);
-    staged_.clear();
+        for (size_t i = from; i < staged_.size(); ++i)
+            ::unlinkat(dir_.get(), staged_[i].first.c_str(), 0);
+    staged_.erase(staged_.begin() + ptrdiff_t(from), staged_.end());
 }
 
 bool OutputDirectory::stage(const std::string& name, std::string_view bytes, std::string& error)
@@ -159,7 +161,7 @@ bool OutputDirectory::commit(std::string& error)
         if (::renameat(dir_.get(), temporary.c_str(), dir_.get(), name.c_str()) != 0) {
             error = systemError("cannot write " + path_ + "/" + name, errno);
             staged_.erase(staged_.begin(), staged_.begin() + ptrdiff_t(i));
-            removeStaged();
+            removeStaged(0);
             return false;
         }
     }

@@ -66,7 +66,11 @@ public:
     // renamed are removed.
     bool commit(std::string& error);
     // Removes every staged file (the outputs of a file that could not be read whole).
-    void discard() { removeStaged(); }
+    void discard() { removeStaged(0); }
+    // How many files are staged: a mark for discardFrom().
+    size_t stagedCount() const { return staged_.size(); }
+    // Removes the files staged since stagedCount() gave `mark` (one icon's files, left out).
+    void discardFrom(size_t mark) { removeStaged(mark); }
 
     const std::string& path() const { return path_; }
 
@@ -75,7 +79,8 @@ private:
         : dir_(std::move(dir)), path_(std::move(path))
     {
     }
-    void removeStaged();
+    // Removes the staged files from the `from`th on.
+    void removeStaged(size_t from);
 
     FileDescriptor dir_;
     std::string path_;                                        // as given, for messages

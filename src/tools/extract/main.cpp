@@ -117,6 +117,13 @@ public:
         if (dir_)
             dir_->discard();
     }
+    // A mark before an icon's files, and taking back what was put since (the icon left out).
+    size_t mark() const { return dir_ ? dir_->stagedCount() : 0; }
+    void discardFrom(size_t mark)
+    {
+        if (dir_)
+            dir_->discardFrom(mark);
+    }
 
 private:
     std::optional<OutputDirectory> dir_;
@@ -245,7 +252,8 @@ public:
         if (file_.work().refused > 0 || leftOut > 0)
             status_ = fail(1, overBudget(path_, file_)
                                   + (leftOut > 0 ? "; the files of " + std::to_string(leftOut)
-                                                       + " icons are not written"
+                                                       + (leftOut == 1 ? " icon is" : " icons are")
+                                                       + " not written"
                                                  : ""));
         return status_;
     }
@@ -336,11 +344,15 @@ private:
             return sink_.put(png, error_);
         };
         std::vector<FailedImage> failed;
+        const size_t mark = sink_.mark();
         if (!writeImagePngs(images, number, file_.meter().get(), put, failed))
             return fatal(error_);
-        // Images past the budget read as not decoding: the icon is left out, not reported.
-        if (leftOut || file_.work().refused != refusedBefore)
+        // Images past the budget read as not decoding: the icon is left out, not reported, and
+        // none of its files is written.
+        if (leftOut || file_.work().refused != refusedBefore) {
+            sink_.discardFrom(mark);
             return Written::LeftOut;
+        }
         for (const FailedImage& image : failed)
             status_ =
                 fail(1, path_ + ": image " + std::to_string(image.position) + " of icon " + number

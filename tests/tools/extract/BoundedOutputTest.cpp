@@ -22,6 +22,7 @@ private slots:
     void iconFilesWithinBudget_data();
     void iconFilesWithinBudget();
     void pngFilesPastTheBudgetLeftOut();
+    void everyImagePastTheBudgetLeftOutByIcon();
 
 private:
     QString write(const QString& name, const std::vector<uint8_t>& bytes)
@@ -139,6 +140,31 @@ void BoundedOutputTest::pngFilesPastTheBudgetLeftOut()
     }
     QVERIFY2(r.err.contains("the files of " + QByteArray::number(400 - written.size() / 2)
                             + " icons are not written"),
+             r.err.constData());
+}
+
+void BoundedOutputTest::everyImagePastTheBudgetLeftOutByIcon()
+{
+    // 200 icons of 256 images each: --png-all writes every image of the icons the budget pays
+    // for, and nothing of the others, also of the icon during which the budget runs out.
+    const int icons = 200, images = 256;
+    const QString file =
+        write("images.dll", fixture::attack::groupsWithDistinctDirectories(icons, images).bytes);
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const Run r = run({"--png-all", out.path(), file});
+    QCOMPARE(r.status, 1);
+    QVERIFY2(reportsTheBudget(r.err) && r.err.count('\n') == 1, r.err.constData());
+    QMap<QString, int> perIcon; // files by the icon's number
+    for (const QString& name : filesIn(out.path()).keys())
+        ++perIcon[name.section('-', 0, 0)];
+    QVERIFY2(!perIcon.isEmpty() && perIcon.size() < icons,
+             qPrintable(QString::number(perIcon.size())));
+    for (auto it = perIcon.begin(); it != perIcon.end(); ++it)
+        QVERIFY2(it.value() == images, qPrintable(it.key() + ": " + QString::number(it.value())));
+    const int leftOut = icons - int(perIcon.size());
+    QVERIFY2(r.err.contains("the files of " + QByteArray::number(leftOut)
+                            + (leftOut == 1 ? " icon is" : " icons are") + " not written"),
              r.err.constData());
 }
 
