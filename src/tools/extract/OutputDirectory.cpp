@@ -43,7 +43,8 @@ std::optional<OutputDirectory> OutputDirectory::subdirectory(const std::string& 
                                                              std::string& error) const
 {
     const std::string path = path_ + "/" + name;
-    if (::mkdirat(dir_.get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
+    const bool created = ::mkdirat(dir_.get(), name.c_str(), 0777) == 0;
+    if (!created && errno != EEXIST) {
         error = systemError("cannot create directory " + path, errno);
         return std::nullopt;
     }
@@ -54,7 +55,12 @@ std::optional<OutputDirectory> OutputDirectory::subdirectory(const std::string& 
         error = systemError("cannot open directory " + path, errno);
         return std::nullopt;
     }
-    return OutputDirectory(std::move(dir), path);
+    OutputDirectory folder(std::move(dir), path);
+    if (created) {
+        folder.createdIn_ = FileDescriptor(::fcntl(dir_.get(), F_DUPFD_CLOEXEC, 0));
+        folder.createdName_ = name;
+    }
+    return folder;
 }
 
 std::optional<OutputDirectory> OutputDirectory::descendant(const std::string& relativePath,
@@ -105,6 +111,9 @@ bool FileWriter::flush()
 OutputDirectory::~OutputDirectory()
 {
     removeStaged(0);
+    // Fails, as it should, once the folder holds anything.
+    if (createdIn_.valid())
+        ::unlinkat(createdIn_.get(), createdName_.c_str(), AT_REMOVEDIR);
 }
 
 void OutputDirectory::removeStaged(size_t from)

@@ -52,7 +52,9 @@ public:
 
     OutputDirectory(OutputDirectory&&) = default;
     OutputDirectory& operator=(OutputDirectory&&) = default;
-    ~OutputDirectory(); // removes the files still staged
+    // Removes the files still staged, and the folder itself when subdirectory() created it and
+    // nothing was written into it (a file whose outputs all failed leaves no empty folder).
+    ~OutputDirectory();
 
     // Writes the folder's file `name` under a temporary name: `produce` writes its bytes through
     // the writer it is given and returns false (with `error` set) when it cannot make them all;
@@ -83,7 +85,11 @@ private:
     void removeStaged(size_t from);
 
     FileDescriptor dir_;
-    std::string path_;                                        // as given, for messages
+    std::string path_; // as given, for messages
+    // The folder this one was created in, and its name there: set only when subdirectory()
+    // created it.
+    FileDescriptor createdIn_;
+    std::string createdName_;
     std::vector<std::pair<std::string, std::string>> staged_; // temporary name, final name
 };
 

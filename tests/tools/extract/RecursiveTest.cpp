@@ -87,6 +87,7 @@ private slots:
     void unreadableFolderAndFile();
     void outputTree_data();
     void outputTree();
+    void failedFileLeavesNoFolder();
     void severalFolders();
     void outputTreeNeverThroughALink();
     void symbolicLinkLoops();
@@ -289,6 +290,25 @@ void RecursiveTest::outputTree()
     }
     QCOMPARE(tree(out.path()), expected); // no temporary file left either
     QVERIFY(!QFileInfo::exists(out.filePath("Game/empty.dll")));
+}
+
+// A file none of whose outputs can be written (its one image lies past its end) leaves no empty
+// folder behind; a folder that was there before stays.
+void RecursiveTest::failedFileLeavesNoFolder()
+{
+    fixture::Built broken = fixture::buildIco({image(16, 16, 4)});
+    broken.put32(broken.at("ico.entry[0]") + 12, 1u << 20);
+    put(root(), "good.exe", program(1));
+    put(root(), "broken.ico", broken.bytes);
+    put(root(), "old/broken.ico", broken.bytes);
+    QTemporaryDir out;
+    QVERIFY(out.isValid() && QDir(out.path()).mkpath("old/broken.ico"));
+    const Run r = run({"-r", "--ico", out.path(), root()});
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.contains("icon 1 has no image to write"), r.err.constData());
+    QVERIFY(QFileInfo::exists(out.filePath("good.exe/1.ico")));
+    QVERIFY(!QFileInfo::exists(out.filePath("broken.ico")));
+    QVERIFY(QFileInfo(out.filePath("old/broken.ico")).isDir());
 }
 
 void RecursiveTest::severalFolders()
