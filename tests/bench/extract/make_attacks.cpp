@@ -50,6 +50,7 @@
 
 #include "tests/support/fixtures/AttackFixtures.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -215,6 +216,11 @@ int main(int argc, char** argv)
     }
     const std::string dir = argv[1];
     const bool reduced = argc > 2 && std::strcmp(argv[2], "--reduced") == 0;
+    if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+        std::fprintf(stderr, "make_attacks: cannot create %s: %s\n", dir.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
     const bool holes = keepsHoles(dir);
     for (const Crafted& file : craftedFiles(reduced)) {
         const std::string path = dir + "/" + file.name;
